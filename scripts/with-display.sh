@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs a command with an X display: the user's own when DISPLAY is set,
+# otherwise a virtual X server started for the command alone.
+set -euo pipefail
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$@"
+fi
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
