@@ -1,0 +1,63 @@
+// The chart view: how chart coordinates are placed in the window. The
+// transform maps chart coordinates straight to GL clip coordinates (the
+// window spans -1..1 both ways), without projection; scaling and turning
+// happen about the window centre. All arithmetic is single precision, each
+// operation rounded by itself. Pure logic, no GL.
+#pragma once
+
+#include <array>
+
+namespace graph {
+
+// A point in chart or clip coordinates.
+struct Vec3 {
+  float x, y, z;
+};
+
+// The 4 x 4 transform on column vectors, stored column by column: row r,
+// column c at index 4c + r (what glUniformMatrix4fv reads untransposed).
+using Transform = std::array<float, 16>;
+
+struct ChartView {
+  float translatex;  // chart units, applied first
+  float translatey;
+  float translatez;
+  float roty;       // turn about the y axis, radians, unbounded
+  float rotupdown;  // turn about the x axis, radians, kept in -1.5..1.5
+  float scalex;
+  float scaley;
+  float scalez;
+
+  // Rx(rotupdown) * Ry(roty) * S(scales) * T(translation). Sines and cosines
+  // in double, rounded to single; products in single precision.
+  Transform GraphXfrm() const;
+
+  // Clip coordinates back to chart coordinates through the inverse of the
+  // transform. When |scalex * scaley * scalez| < 1e-20 the inverse is the
+  // zero matrix and all three results are NaN.
+  Vec3 Screen2Chart(float x, float y, float z) const;
+
+  // Moves the drawn chart by x clip units right and y up, whatever the
+  // scales and angles.
+  void TranslateScreen(float x, float y);
+
+  // Stretches about the window centre: on a view that is not turned,
+  // multiplies scalex by 1 + x and scaley by 1 + y. scalex becomes 0 when its
+  // screen difference is exactly 0; scaley then keeps its value.
+  void ScaleScreen(float x, float y);
+
+  // Multiplies the three scales by x, y and z.
+  void Scale(float x, float y, float z);
+
+  // Adds x to roty and y to rotupdown, then clamps rotupdown to -1.5..1.5.
+  void RotateScreen(float x, float y);
+};
+
+// All fields 0 except the three scales, which are 1: the identity transform.
+ChartView NewChartView();
+
+// The scroll wheel: scales all three axes by 1.1 to the power yoff
+// (computed in double, then rounded to single). xoff is ignored.
+void ScrollView(ChartView& view, double xoff, double yoff);
+
+}  // namespace graph

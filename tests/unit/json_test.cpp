@@ -1,0 +1,124 @@
+// The shared JSON key rules and strict types, on a small record family.
+#include <gtest/gtest.h>
+
+#include "korvo/json.h"
+
+namespace {
+
+struct Inner {
+  std::string Name;
+  float Value = 0;
+};
+
+struct Outer {
+  std::string Filename;
+  int64_t SkipRows = 0;
+  int32_t Index = 0;
+  bool Cullface = false;
+  std::vector<std::string> ColumnNames;
+  std::vector<Inner> Inners;
+  std::map<int, Inner> Units;
+};
+
+void DecodeFields(korvo::JsonDecoder& d, const korvo::Json& o, Inner& r, const std::string& path) {
+  d.Field(o, "Name", r.Name, path);
+  d.Field(o, "Value", r.Value, path);
+}
+
+void DecodeFields(korvo::JsonDecoder& d, const korvo::Json& o, Outer& r, const std::string& path) {
+  d.Field(o, "Filename", r.Filename, path);
+  d.Field(o, "SkipRows", r.SkipRows, path);
+  d.Field(o, "Index", r.Index, path);
+  d.Field(o, "Cullface", r.Cullface, path);
+  d.Field(o, "ColumnNames", r.ColumnNames, path);
+  d.Field(o, "Inners", r.Inners, path);
+  d.Field(o, "Units", r.Units, path);
+}
+
+korvo::Result<Outer> Decode(std::string_view text) { return korvo::DecodeJson<Outer>(text, "test.json"); }
+
+TEST(JsonDecoder, FillsFieldsAtEveryLevel) {
+  auto r = Decode(R"({"Filename": "a.csv", "SkipRows": 2, "Index": -1, "Cullface": true,
+                      "ColumnNames": ["a", "", "c"], "Inners": [{"Name": "k", "Value": 1.5}],
+                      "Units": {"0": {"Name": "u"}, "12": null}})");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(r->Filename, "a.csv");
+  EXPECT_EQ(r->SkipRows, 2);
+  EXPECT_EQ(r->Index, -1);
+  EXPECT_TRUE(r->Cullface);
+  EXPECT_EQ(r->ColumnNames, (std::vector<std::string>{"a", "", "c"}));
+  ASSERT_EQ(r->Inners.size(), 1u);
+  EXPECT_EQ(r->Inners[0].Name, "k");
+  EXPECT_EQ(r->Inners[0].Value, 1.5f);
+  ASSERT_EQ(r->Units.size(), 2u);
+  EXPECT_EQ(r->Units[0].Name, "u");
+  EXPECT_EQ(r->Units[12].Name, "");
+}
+
+TEST(JsonDecoder, KeysMatchExactlyFirstThenIgnoringCase) {
+  auto r = Decode(R"({"filename": "lower", "SKIPROWS": 3, "inners": [{"name": "n", "VALUE": 2}]})");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(r->Filename, "lower");
+  EXPECT_EQ(r->SkipRows, 3);
+  EXPECT_EQ(r->Inners.at(0).Name, "n");
+  EXPECT_EQ(r->Inners.at(0).Value, 2.0f);
+
+  auto both = Decode(R"({"filename": "case-folded", "Filename": "exact"})");
+  ASSERT_TRUE(both.has_value());
+  EXPECT_EQ(both->Filename, "exact");
+}
+
+TEST(JsonDecoder, NullMissingAndUnknownKeysLeaveDefaults) {
+  for (const char* text : {"{}", "null", R"({"Filename": null, "Colour": [1, {"x": 2}], "Inners": null})"}) {
+    auto r = Decode(text);
+    ASSERT_TRUE(r.has_value()) << text << ": " << r.error().text;
+    EXPECT_EQ(r->Filename, "") << text;
+    EXPECT_EQ(r->SkipRows, 0) << text;
+    EXPECT_TRUE(r->Inners.empty()) << text;
+  }
+}
+
+TEST(JsonDecoder, RefusesWhatDoesNotFitItsField) {
+  struct Case {
+    const char* text;
+    const char* message;  // expected part of the error
+  } cases[] = {
+      {R"({"SkipRows": 1.5})", "test.json: SkipRows: expected an integer, got number"},
+      {R"({"SkipRows": 1e2})", "SkipRows: expected an integer"},
+      {R"({"SkipRows": 9223372036854775808})", "SkipRows: integer out of range"},
+      {R"({"SkipRows": "2"})", "SkipRows: expected an integer, got string"},
+      {R"({"Index": 2147483648})", "Index: integer out of range"},
+      {R"({"Inners": [{"Value": 1e39}]})", "Inners[0].Value: number out of single-precision range"},
+      {R"({"Inners": [{"Value": "1"}]})", "Inners[0].Value: expected a number, got string"},
+      {R"({"Filename": 3})", "Filename: expected a string, got number"},
+      {R"({"Cullface": 1})", "Cullface: expected true or false, got number"},
+      {R"({"ColumnNames": "a"})", "ColumnNames: expected an array, got string"},
+      {R"({"Inners": [3]})", "Inners[0]: expected an object, got number"},
+      {R"({"Units": {"x": {}}})", "Units.x: key must be a whole number"},
+      {R"([])", "test.json: document: expected an object, got array"},
+      {R"({"Filename": "a"} {})", "test.json: parse error at line 1, column 19"},
+      {R"({"Filename": )", "test.json: parse error"},
+      {"", "test.json: parse error"},
+  };
+  for (const auto& c : cases) {
+    auto r = Decode(c.text);
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_NE(r.error().text.find(c.message), std::string::npos) << c.text << " gave: " << r.error().text;
+  }
+}
+
+TEST(JsonDecoder, FloatFieldsTakeTheSinglePrecisionRange) {
+  auto r = Decode(R"({"Inners": [{"Value": 3.4028234e38}, {"Value": 1e-50}, {"Value": -7}]})");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(r->Inners[0].Value, std::numeric_limits<float>::max());
+  EXPECT_EQ(r->Inners[1].Value, 0.0f);
+  EXPECT_EQ(r->Inners[2].Value, -7.0f);
+}
+
+TEST(JsonDecoder, WhiteSpaceAroundTheValueIsAllowed) {
+  auto r = Decode(" \n\t{\"SkipRows\": 4}\r\n ");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(r->SkipRows, 4);
+}
+
+}  // namespace
