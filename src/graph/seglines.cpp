@@ -9,9 +9,6 @@ namespace graph {
 
 namespace {
 
-constexpr uint16_t kFallbackMask = D1 | D2;
-constexpr uint16_t kMinusMask = G1 | G2;
-
 struct Point {
   float x, y;
 };

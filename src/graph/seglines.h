@@ -29,6 +29,11 @@ enum Segment : uint16_t {
   M = 32768,   // diagonal, bottom-right corner to centre
 };
 
+// The bar along the bottom of the cell, drawn for codes the table lacks.
+constexpr uint16_t kFallbackMask = D1 | D2;
+// The middle bar: "-", and every code outside 0..255.
+constexpr uint16_t kMinusMask = G1 | G2;
+
 // The mask of a character code (a Unicode code point). Codes outside 0..255
 // are drawn as the minus sign; codes the table lacks (lower case, blank,
 // punctuation) as the fallback bar along the bottom, D1 | D2.
