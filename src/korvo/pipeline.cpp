@@ -1,0 +1,185 @@
+// Pipeline files: decoding, building their GL objects, entering stages.
+#include "korvo/pipeline.h"
+
+#include <algorithm>
+
+#include "korvo/assets.h"
+#include "korvo/err.h"
+#include "korvo/print.h"
+
+namespace korvo {
+
+namespace {
+
+// "FBOs defined so far: a, b" in the order the stages defined them.
+std::string DefinedFbosLine(const std::vector<std::string>& defined) {
+  std::string line = "FBOs defined so far: ";
+  if (defined.empty()) return line + "none";
+  for (size_t i = 0; i < defined.size(); ++i) line += (i ? ", " : "") + defined[i];
+  return line;
+}
+
+// Lowers the FBO's size to the entry's AbsSize. A missing width or height
+// keeps the FBO's current one, so a short list never reads past its end.
+void LowerSize(Fbo& fbo, const std::vector<int32_t>& size) {
+  if (size.size() > 0) fbo.width = std::min(fbo.width, int(size[0]));
+  if (size.size() > 1) fbo.height = std::min(fbo.height, int(size[1]));
+}
+
+void AddAttachment(Fbo& fbo, const FboAttach& entry) {
+  if (entry.Kind == "color")
+    fbo.AddColorTex(entry.Index);
+  else if (entry.Kind == "float")
+    fbo.AddFloatTex(entry.Index);
+  else if (entry.Kind == "uint32")
+    fbo.AddUint32Tex(entry.Index);
+  else if (entry.Kind == "depth" && entry.Index == -1)
+    fbo.AddDepthTex();
+  else
+    Println("invalid fbo kind or depth on wrong index");
+}
+
+// Every FBO starts this large and shrinks to the smallest AbsSize among
+// the attachments that stages sample.
+constexpr int kInitialFboSide = 16384;
+
+}  // namespace
+
+void DecodeFields(JsonDecoder& decoder, const Json& object, FboAttach& out, const std::string& path) {
+  decoder.Field(object, "Fbo", out.Fbo, path);
+  decoder.Field(object, "Index", out.Index, path);
+  decoder.Field(object, "Kind", out.Kind, path);
+  decoder.Field(object, "AbsSize", out.AbsSize, path);
+  decoder.Field(object, "ScreenRelSize", out.ScreenRelSize, path);
+  decoder.Field(object, "LinearFilter", out.LinearFilter, path);
+}
+
+void DecodeFields(JsonDecoder& decoder, const Json& object, Pipestage& out, const std::string& path) {
+  decoder.Field(object, "Fbo", out.Fbo, path);
+  decoder.Field(object, "Textures", out.Textures, path);
+  decoder.Field(object, "FboTextures", out.FboTextures, path);
+  decoder.Field(object, "Shader", out.Shader, path);
+  decoder.Field(object, "Qualmin", out.Qualmin, path);
+  decoder.Field(object, "Qualmax", out.Qualmax, path);
+  decoder.Field(object, "RenderType", out.RenderType, path);
+  decoder.Field(object, "Materials", out.Materials, path);
+  decoder.Field(object, "Cullface", out.Cullface, path);
+  decoder.Field(object, "Clearfirst", out.Clearfirst, path);
+}
+
+Result<std::vector<Pipestage>> DecodePipeline(std::string_view text, std::string_view name) {
+  return DecodeJson<std::vector<Pipestage>>(text, "pipeline " + std::string(name));
+}
+
+Result<Pipeline> LoadNamedPipeline(std::string_view name) {
+  Pipeline pipeline;
+  auto text = LoadAsset("pipeline", std::string(name) + ".json");
+  if (!text) return std::unexpected(text.error());
+  auto stages = DecodePipeline(*text, name);
+  if (!stages) return std::unexpected(stages.error());
+  pipeline.Stages = std::move(*stages);
+
+  std::vector<std::string> defined;  // FBO names in the order stages define them
+  for (const Pipestage& stage : pipeline.Stages) {
+    if (!stage.Fbo.empty() && !pipeline.Fbos.contains(stage.Fbo)) {
+      pipeline.Fbos.emplace(stage.Fbo, NewFbo(kInitialFboSide, kInitialFboSide));
+      defined.push_back(stage.Fbo);
+    }
+
+    if (!pipeline.Shaders.contains(stage.Shader)) {
+      auto built = NamedShader(stage.Shader);
+      if (!built) Println(built.error().text);
+      pipeline.Shaders[stage.Shader] = built.value_or(Shader{});
+    }
+
+    for (const auto& [unit, asset] : stage.Textures) {
+      if (pipeline.Textures.contains(asset)) continue;
+      auto loaded = NamedTexture(asset);
+      if (!loaded) Println(loaded.error().text);
+      pipeline.Textures[asset] = loaded.value_or(texture{});
+    }
+
+    for (const auto& [unit, entry] : stage.FboTextures) {
+      auto found = pipeline.Fbos.find(entry.Fbo);
+      if (found == pipeline.Fbos.end()) {
+        Println("Stage wants to use FBO", entry.Fbo, "that doesn't exist! (check order)");
+        Println(DefinedFbosLine(defined));
+        continue;
+      }
+      Fbo& fbo = found->second;
+      if (fbo.textures.contains(entry.Index)) {
+        Println("FBO", entry.Fbo, "texture", entry.Index, "used multiple times - ignoring second specification");
+        continue;
+      }
+      LowerSize(fbo, entry.AbsSize);
+      AddAttachment(fbo, entry);
+    }
+  }
+  return pipeline;
+}
+
+void Pipeline::UseStage(int stageindex) {
+  if (stageindex < 0 || size_t(stageindex) >= Stages.size()) return;
+  At = stageindex;
+  const Pipestage& stage = Stages[stageindex];
+
+  auto target = stage.Fbo.empty() ? Fbos.end() : Fbos.find(stage.Fbo);
+  if (target != Fbos.end())
+    target->second.RenderTarget();
+  else
+    RenderTargetScreen();
+
+  if (stage.Clearfirst) {
+    if (target != Fbos.end())
+      target->second.Clear();
+    else
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+
+  for (const auto& [unit, asset] : stage.Textures) {
+    if (auto found = Textures.find(asset); found != Textures.end()) found->second.BindTexToUnit(unit);
+  }
+
+  // An entry whose FBO does not exist was reported while loading; there is
+  // nothing to bind for it.
+  for (const auto& [unit, entry] : stage.FboTextures) {
+    auto found = Fbos.find(entry.Fbo);
+    if (found == Fbos.end()) continue;
+    if (entry.LinearFilter)
+      found->second.BindChannelToUnitLinear(entry.Index, unit);
+    else
+      found->second.BindChannelToUnit(entry.Index, unit);
+  }
+
+  if (stage.Cullface)
+    glEnable(GL_CULL_FACE);
+  else
+    glDisable(GL_CULL_FACE);
+
+  auto program = Shaders.find(stage.Shader);
+  (program == Shaders.end() ? Shader{} : program->second).Use();
+}
+
+GLint Pipeline::UniLoc(const std::string& name) const {
+  if (At < 0 || size_t(At) >= Stages.size()) return -1;
+  auto program = Shaders.find(Stages[At].Shader);
+  GLuint name_of_program = program == Shaders.end() ? 0 : program->second.program;
+  DumpErr();
+  GLint location = glGetUniformLocation(name_of_program, name.c_str());
+  DumpErr();
+  return location;
+}
+
+bool Pipeline::MatchMtl(std::string_view mtl) const {
+  if (At < 0 || size_t(At) >= Stages.size()) return false;
+  const auto& materials = Stages[At].Materials;
+  return std::find(materials.begin(), materials.end(), mtl) != materials.end();
+}
+
+bool Pipeline::Step() {
+  if (size_t(At) + 1 >= Stages.size()) return false;
+  UseStage(At + 1);
+  return true;
+}
+
+}  // namespace korvo
