@@ -61,13 +61,10 @@ Transform ChartView::GraphXfrm() const {
 }
 
 Vec3 ChartView::Screen2Chart(float x, float y, float z) const {
-  // The rotations have determinant 1, so the scales alone decide; the
-  // product is taken in double so that it neither overflows nor underflows
-  // on its way to the comparison.
-  const double determinant =
-      static_cast<double>(scalex) * static_cast<double>(scaley) * static_cast<double>(scalez);
+  // The rotations have determinant 1, so the scales alone decide.
+  const float determinant = scalex * scaley * scalez;
   glm::mat4 inverse(0.0f);
-  if (!(std::fabs(determinant) < kSingularDeterminant)) inverse = glm::inverse(Matrix(*this));
+  if (!(std::fabs(static_cast<double>(determinant)) < kSingularDeterminant)) inverse = glm::inverse(Matrix(*this));
   const glm::vec4 v = inverse * glm::vec4(x, y, z, 1.0f);
   return Vec3{v.x / v.w, v.y / v.w, v.z / v.w};
 }

@@ -1,0 +1,219 @@
+// The chart view: transform layout and order, the inverse with its singular
+// case, and the operations that move, stretch, turn and scroll the view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "graph/view.h"
+
+namespace {
+
+using graph::ChartView;
+using graph::NewChartView;
+using graph::Vec3;
+
+// Where the transform puts a chart point: column-major 4 x 4 on (x, y, z, 1).
+Vec3 ClipOf(const ChartView& view, Vec3 p) {
+  const graph::Transform m = view.GraphXfrm();
+  auto row = [&](int r) { return m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r]; };
+  return Vec3{row(0), row(1), row(2)};
+}
+
+// A view with every field away from its default.
+ChartView TurnedView() {
+  ChartView view = NewChartView();
+  view.translatex = 0.4f;
+  view.translatey = -1.2f;
+  view.translatez = 0.7f;
+  view.roty = 0.6f;
+  view.rotupdown = -0.3f;
+  view.scalex = 2.5f;
+  view.scaley = 0.5f;
+  view.scalez = 1.5f;
+  return view;
+}
+
+void ExpectNear(Vec3 actual, Vec3 expected, float tolerance) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST(ChartViewTest, FreshViewIsTheIdentityBothWays) {
+  const ChartView view = NewChartView();
+  const graph::Transform m = view.GraphXfrm();
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << "element " << i;
+
+  for (Vec3 p : {Vec3{0, 0, 0}, Vec3{1, -1, 0}, Vec3{-0.25f, 0.75f, 0.5f}, Vec3{1000, -3e-5f, 7}}) {
+    const Vec3 back = view.Screen2Chart(p.x, p.y, p.z);
+    EXPECT_EQ(back.x, p.x);
+    EXPECT_EQ(back.y, p.y);
+    EXPECT_EQ(back.z, p.z);
+  }
+}
+
+TEST(ChartViewTest, TransformIsRxRySTOnColumnVectors) {
+  // Worked out in double: p + t, scaled, turned about y, then about x.
+  const ChartView view = TurnedView();
+  const Vec3 p{1.0f, 2.0f, -0.5f};
+  const double x = (p.x + 0.4) * 2.5, y = (p.y - 1.2) * 0.5, z = (p.z + 0.7) * 1.5;
+  const double cb = std::cos(0.6), sb = std::sin(0.6), ca = std::cos(-0.3), sa = std::sin(-0.3);
+  const double x1 = cb * x + sb * z, z1 = -sb * x + cb * z;
+  const double y2 = ca * y - sa * z1, z2 = sa * y + ca * z1;
+  ExpectNear(ClipOf(view, p), Vec3{float(x1), float(y2), float(z2)}, 1e-5f);
+}
+
+TEST(ChartViewTest, Screen2ChartUndoesTheTransform) {
+  const ChartView view = TurnedView();
+  for (Vec3 p : {Vec3{0, 0, 0}, Vec3{1, 2, -0.5f}, Vec3{-3, 0.25f, 4}}) {
+    const Vec3 clip = ClipOf(view, p);
+    ExpectNear(view.Screen2Chart(clip.x, clip.y, clip.z), p, 1e-5f);
+  }
+}
+
+TEST(ChartViewTest, Screen2ChartIsNaNWhenTheScalesProductIsBelow1e20) {
+  struct Case {
+    float scalex, scaley, scalez;
+    bool nan;
+  };
+  const Case cases[] = {
+      {1e-7f, 1e-7f, 1e-7f, true},    // 1e-21
+      {-1e-7f, 1e-7f, 1e-7f, true},   // magnitude counts, not sign
+      {0, 1, 1, true},                // a zero scale
+      {1e-6f, 1e-6f, 1e-6f, false},   // 1e-18
+      {-1, 1, 1, false},              // a mirror is not singular
+  };
+  for (const Case& c : cases) {
+    ChartView view = NewChartView();
+    view.scalex = c.scalex;
+    view.scaley = c.scaley;
+    view.scalez = c.scalez;
+    const Vec3 back = view.Screen2Chart(0.5f, 0.5f, 0);
+    EXPECT_EQ(std::isnan(back.x), c.nan) << c.scalex << " " << c.scaley << " " << c.scalez;
+    EXPECT_EQ(std::isnan(back.y), c.nan);
+    EXPECT_EQ(std::isnan(back.z), c.nan);
+  }
+}
+
+TEST(ChartViewTest, TranslateScreenMovesTheDrawnChartByClipUnits) {
+  for (ChartView view : {NewChartView(), TurnedView()}) {
+    const Vec3 before = ClipOf(view, Vec3{1, 2, 3});
+    view.TranslateScreen(0.2f, -0.1f);
+    ExpectNear(ClipOf(view, Vec3{1, 2, 3}), Vec3{before.x + 0.2f, before.y - 0.1f, before.z}, 1e-5f);
+  }
+}
+
+TEST(ChartViewTest, ScaleScreenStretchesAnUnturnedView) {
+  ChartView view = NewChartView();
+  view.ScaleScreen(0.5f, 0);
+  EXPECT_EQ(view.scalex, 1.5f);
+  EXPECT_EQ(view.scaley, 1.0f);
+  EXPECT_EQ(view.scalez, 1.0f);
+
+  view.ScaleScreen(0, -0.5f);
+  EXPECT_FLOAT_EQ(view.scalex, 1.5f);
+  EXPECT_FLOAT_EQ(view.scaley, 0.5f);
+}
+
+TEST(ChartViewTest, ScaleScreenDividesByTheCosineOfTheTurn) {
+  ChartView view = NewChartView();
+  view.roty = 0.5f;
+  view.rotupdown = -0.4f;
+  view.ScaleScreen(0, 0);
+  EXPECT_NEAR(view.scalex, 1 / std::cos(0.5), 1e-5);
+  EXPECT_NEAR(view.scaley, 1 / std::cos(0.4), 1e-5);
+  EXPECT_EQ(view.scalez, 1.0f);
+}
+
+TEST(ChartViewTest, ScaleScreenWithAZeroDifference) {
+  // A translation far larger than one clip unit rounds the difference of
+  // the mapped points to exactly 0 along that axis.
+  ChartView view = NewChartView();
+  view.translatex = 1e10f;
+  view.ScaleScreen(0.5f, 0.5f);
+  EXPECT_EQ(view.scalex, 0.0f);
+  EXPECT_EQ(view.scaley, 1.5f);
+
+  view = NewChartView();
+  view.translatey = 1e10f;
+  view.ScaleScreen(0.5f, 0.5f);
+  EXPECT_EQ(view.scalex, 1.5f);
+  EXPECT_EQ(view.scaley, 1.0f);
+}
+
+TEST(ChartViewTest, AZeroScaleLeavesTheViewNaNExceptTheAngles) {
+  ChartView view = NewChartView();
+  view.translatex = 1e10f;
+  view.ScaleScreen(0, 0);
+  ASSERT_EQ(view.scalex, 0.0f);
+
+  view.TranslateScreen(0.1f, 0.1f);
+  EXPECT_TRUE(std::isnan(view.translatex));
+  EXPECT_TRUE(std::isnan(view.translatey));
+  EXPECT_TRUE(std::isnan(view.translatez));
+  view.ScaleScreen(0, 0);
+  EXPECT_TRUE(std::isnan(view.scalex));
+  EXPECT_TRUE(std::isnan(view.scaley));
+  view.TranslateScreen(0.1f, 0.1f);
+  view.ScaleScreen(0.5f, 0.5f);
+  EXPECT_TRUE(std::isnan(view.translatex));
+  EXPECT_TRUE(std::isnan(view.scalex));
+  EXPECT_TRUE(std::isnan(view.scaley));
+
+  view.RotateScreen(0.1f, 0.2f);
+  EXPECT_EQ(view.roty, 0.1f);
+  EXPECT_EQ(view.rotupdown, 0.2f);
+}
+
+TEST(ChartViewTest, RotateScreenClampsOnlyTheUpDownAngle) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float rotupdown, x, y;
+    float roty_after, rotupdown_after;
+  };
+  const Case cases[] = {
+      {0, 0, 2, 0, 1.5f},       {0, 0, -2, 0, -1.5f},     {1.4f, 0, 0.05f, 0, 1.45f},
+      {1.5f, 0, 0.1f, 0, 1.5f}, {0, 100, 0, 100, 0},      {0, -7, 0.5f, -7, 0.5f},
+      {nan, 0, 0.1f, 0, nan},   {nan, 0, -3, 0, nan},
+  };
+  for (const Case& c : cases) {
+    ChartView view = NewChartView();
+    view.rotupdown = c.rotupdown;
+    view.RotateScreen(c.x, c.y);
+    EXPECT_EQ(view.roty, c.roty_after);
+    if (std::isnan(c.rotupdown_after)) {
+      EXPECT_TRUE(std::isnan(view.rotupdown)) << view.rotupdown;
+    } else {
+      EXPECT_FLOAT_EQ(view.rotupdown, c.rotupdown_after) << c.rotupdown << " + " << c.y;
+    }
+  }
+}
+
+TEST(ChartViewTest, ScaleMultipliesEachAxis) {
+  ChartView view = TurnedView();
+  view.Scale(2, 0.5f, -1);
+  EXPECT_EQ(view.scalex, 5.0f);
+  EXPECT_EQ(view.scaley, 0.25f);
+  EXPECT_EQ(view.scalez, -1.5f);
+  EXPECT_EQ(view.translatex, 0.4f);
+}
+
+TEST(ChartViewTest, ScrollScalesAllAxesByPowersOf1_1) {
+  struct Case {
+    double xoff, yoff, factor;
+  };
+  const Case cases[] = {{0, 1, 1.1}, {0, -1, 1 / 1.1}, {3, 0, 1}, {0, 2, 1.21}};
+  for (const Case& c : cases) {
+    ChartView view = NewChartView();
+    view.scalex = 2;
+    view.scaley = 3;
+    view.scalez = 0.5f;
+    graph::ScrollView(view, c.xoff, c.yoff);
+    EXPECT_FLOAT_EQ(view.scalex, float(2 * c.factor)) << c.yoff;
+    EXPECT_FLOAT_EQ(view.scaley, float(3 * c.factor)) << c.yoff;
+    EXPECT_FLOAT_EQ(view.scalez, float(0.5 * c.factor)) << c.yoff;
+  }
+}
+
+}  // namespace
