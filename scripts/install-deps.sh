@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   libglfw3-dev libepoxy-dev libglm-dev nlohmann-json3-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxtst-dev
+  libx11-dev libxtst-dev libxdamage-dev
   xvfb xauth libgl1 libglx-mesa0 libgl1-mesa-dri
   clang-14 libclang-rt-14-dev
 )

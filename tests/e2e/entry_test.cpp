@@ -1,0 +1,115 @@
+// The entry from outside: the command line check, and the ways a run ends
+// (Q held, Q tapped, the window closed), driven through a real X display.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "status_assert.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::ChildOptions;
+using e2e::XSession;
+
+const std::string kEmptyChart = std::string(TARNEL_SOURCE_DIR) + "/tests/data/empty_chart.json";
+constexpr auto kStartTimeout = 30s;
+constexpr auto kStepTimeout = 20s;
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::optional<std::string> argv0;  // as invoked; the binary's path if absent
+  bool with_display;
+};
+
+// Without exactly one argument the entry prints the usage line and ends
+// before it touches the display: with DISPLAY unset GLFW would fail and
+// say so, and with a display it would create windows.
+TEST(Entry, WrongArgumentCountPrintsOnlyTheUsageLine) {
+  const std::string binary = TARNEL_BINARY;
+  const std::vector<UsageCase> cases = {
+      {"no argument", {}, std::nullopt, true},
+      {"two arguments", {kEmptyChart, kEmptyChart}, std::nullopt, true},
+      {"no argument, no display", {}, std::nullopt, false},
+      {"two arguments, no display", {"a.json", "b.json"}, std::nullopt, false},
+      {"relative program path", {}, "./tarnel", true},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    XSession session;
+    ASSERT_TRUE(Ok(session.Connect()));
+    ChildOptions options{.program = binary,
+                         .args = c.args,
+                         .argv0 = c.argv0,
+                         .workdir = std::filesystem::path(binary).parent_path()};
+    if (!c.with_display) options.env["DISPLAY"] = std::nullopt;
+    ASSERT_TRUE(Ok(session.Launch(options)));
+
+    auto status = session.viewer().WaitExit(kStepTimeout);
+    ASSERT_TRUE(Ok(status));
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(session.viewer().Output(), "Usage:  " + c.argv0.value_or(binary) + " graphconfig.json\n");
+    EXPECT_EQ(session.viewer().Errors(), "");
+    EXPECT_EQ(session.CreatedWindows(), 0);
+  }
+}
+
+// A viewer on the empty chart, its window found and drawing.
+class EntryRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Ok(session_.Connect()));
+    ASSERT_TRUE(Ok(session_.Launch({.program = TARNEL_BINARY, .args = {kEmptyChart}})));
+    ASSERT_TRUE(Ok(session_.WaitForWindow("Tarnel", kStartTimeout)));
+    ASSERT_TRUE(Ok(session_.WaitFrames(3, kStepTimeout)));
+  }
+
+  // The run ends with "Exit OK" as its last line and status 0.
+  void ExpectExitOk() {
+    ASSERT_TRUE(Ok(session_.viewer().WaitForLine("Exit OK", kStepTimeout)));
+    auto status = session_.viewer().WaitExit(kStepTimeout);
+    ASSERT_TRUE(Ok(status));
+    EXPECT_EQ(*status, 0);
+    std::string output = session_.viewer().Output();
+    EXPECT_TRUE(output.ends_with("Exit OK\n")) << output;
+  }
+
+  XSession session_;
+};
+
+TEST_F(EntryRun, PressingQEndsTheRun) {
+  ASSERT_TRUE(Ok(session_.PressKey(XK_q)));
+  ExpectExitOk();
+  ASSERT_TRUE(Ok(session_.ReleaseKey(XK_q)));
+}
+
+// Press and release in one flush usually reach the viewer in the same
+// event poll; sticky keys keep the press visible to the loop's check.
+TEST_F(EntryRun, TappingQEndsTheRun) {
+  ASSERT_TRUE(Ok(session_.TapKey(XK_q)));
+  ExpectExitOk();
+}
+
+TEST_F(EntryRun, CloseRequestEndsTheRun) {
+  ASSERT_TRUE(Ok(session_.RequestClose()));
+  ExpectExitOk();
+}
+
+// Other keys do not end the run: the viewer keeps drawing after them.
+TEST_F(EntryRun, OtherKeysDoNotEndTheRun) {
+  for (e2e::KeySymbol key : {XK_w, XK_a, XK_Escape, XK_Up, XK_KP_1}) {
+    ASSERT_TRUE(Ok(session_.HoldKey(key, 3, kStepTimeout)));
+  }
+  ASSERT_TRUE(Ok(session_.WaitFrames(3, kStepTimeout)));
+  EXPECT_TRUE(session_.viewer().Running());
+  EXPECT_EQ(session_.viewer().Output(), "");
+}
+
+}  // namespace
