@@ -1,0 +1,97 @@
+// The pipeline file decoder: the built-in graph pipeline's layout, the key
+// rules, and files that must be refused.
+#include <gtest/gtest.h>
+
+#include "korvo/pipeline.h"
+
+namespace {
+
+// The viewer's five-stage pipeline, as the built-in asset writes it.
+constexpr char kGraph[] = R"([
+  {"Fbo": "staging", "Shader": "graphpoints", "Clearfirst": true, "Materials": ["Scatter"],
+   "RenderType": "triangles", "Textures": {}},
+  {"Fbo": "staging", "Shader": "graphlines", "Clearfirst": false, "Materials": ["Line"],
+   "RenderType": "lines", "Textures": {}},
+  {"Fbo": "staging", "Shader": "graphcandles", "Clearfirst": false, "Materials": ["Candle"],
+   "RenderType": "triangles", "Textures": {}},
+  {"Fbo": "staging", "Shader": "lines", "Clearfirst": false, "RenderType": "lines", "Textures": {}},
+  {"Fbo": "", "Shader": "graphcopy2screen", "Clearfirst": false, "RenderType": "triangles",
+   "FboTextures": {
+     "0": {"Fbo": "staging", "Index": 0, "Kind": "color", "AbsSize": [4096, 4096]},
+     "1": {"Fbo": "staging", "Index": 1, "Kind": "uint32", "AbsSize": [4096, 4096]}}}
+])";
+
+TEST(DecodePipeline, ReadsTheGraphPipeline) {
+  auto stages = korvo::DecodePipeline(kGraph, "graph");
+  ASSERT_TRUE(stages.has_value()) << stages.error().text;
+  ASSERT_EQ(stages->size(), 5u);
+  const auto& first = (*stages)[0];
+  EXPECT_EQ(first.Fbo, "staging");
+  EXPECT_EQ(first.Shader, "graphpoints");
+  EXPECT_TRUE(first.Clearfirst);
+  EXPECT_FALSE(first.Cullface);
+  EXPECT_EQ(first.Materials, std::vector<std::string>{"Scatter"});
+  EXPECT_EQ(first.RenderType, "triangles");
+  EXPECT_TRUE(first.Textures.empty());
+  EXPECT_TRUE(first.FboTextures.empty());
+  EXPECT_TRUE((*stages)[3].Materials.empty());
+
+  const auto& copy = (*stages)[4];
+  EXPECT_EQ(copy.Fbo, "");
+  ASSERT_EQ(copy.FboTextures.size(), 2u);
+  const auto& id = copy.FboTextures.at(1);
+  EXPECT_EQ(id.Fbo, "staging");
+  EXPECT_EQ(id.Index, 1);
+  EXPECT_EQ(id.Kind, "uint32");
+  EXPECT_EQ(id.AbsSize, (std::vector<int32_t>{4096, 4096}));
+  EXPECT_FALSE(id.LinearFilter);
+  EXPECT_EQ(copy.FboTextures.at(0).Kind, "color");
+}
+
+TEST(DecodePipeline, KeysIgnoreCaseUnknownOnesAreSkippedMissingOnesStayEmpty) {
+  auto stages = korvo::DecodePipeline(R"([{"fbo": "a", "SHADER": "s", "cullFace": true, "Qualmin": -2,
+      "Textures": {"7": "t.png"}, "ScreenRelSize": "not a field here", "Extra": [1, 2],
+      "FboTextures": {"3": {"fbo": "a", "index": -1, "kind": "depth", "absSize": [8],
+                            "ScreenRelSize": [0.5, 0.25], "linearfilter": true}}}, {}])",
+                                      "p");
+  ASSERT_TRUE(stages.has_value()) << stages.error().text;
+  ASSERT_EQ(stages->size(), 2u);
+  const auto& s = (*stages)[0];
+  EXPECT_EQ(s.Fbo, "a");
+  EXPECT_EQ(s.Shader, "s");
+  EXPECT_TRUE(s.Cullface);
+  EXPECT_EQ(s.Qualmin, -2);
+  EXPECT_EQ(s.Textures.at(7), "t.png");
+  const auto& attach = s.FboTextures.at(3);
+  EXPECT_EQ(attach.Index, -1);
+  EXPECT_EQ(attach.AbsSize, std::vector<int32_t>{8});
+  EXPECT_EQ(attach.ScreenRelSize, (std::vector<float>{0.5f, 0.25f}));
+  EXPECT_TRUE(attach.LinearFilter);
+  const auto& empty = (*stages)[1];
+  EXPECT_EQ(empty.Fbo, "");
+  EXPECT_EQ(empty.Shader, "");
+  EXPECT_FALSE(empty.Clearfirst);
+}
+
+TEST(DecodePipeline, RefusesFilesThatAreNotAStageArray) {
+  const char* cases[] = {
+      "",
+      "[{",
+      R"({"Fbo": "a"})",
+      R"([{"Fbo": 3}])",
+      R"([{"Clearfirst": "true"}])",
+      R"([{"FboTextures": {"0": {"Index": 1.5}}}])",
+      R"([{"FboTextures": {"unit": {"Index": 1}}}])",
+      R"([{"Textures": {"0": 5}}])",
+      R"([{"Materials": "Scatter"}])",
+      R"([{"FboTextures": {"0": {"AbsSize": [64, "64"]}}}])",
+      R"([] [])",
+  };
+  for (const char* text : cases) {
+    auto stages = korvo::DecodePipeline(text, "bad");
+    ASSERT_FALSE(stages.has_value()) << text;
+    EXPECT_TRUE(stages.error().text.starts_with("pipeline bad: ")) << stages.error().text;
+  }
+}
+
+}  // namespace
