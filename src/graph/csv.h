@@ -1,0 +1,56 @@
+// Loading CSV files into the chart's series. Columns are identified by their
+// position in the line and named by the configuration; each becomes a
+// DataSeriesArr without a GL buffer. No GL calls are made here.
+//
+// The same reader serves files, buffers in memory and streams, so every way
+// in takes one code path: bytes arrive in chunks through a ByteReader.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "graph/config.h"
+#include "graph/series.h"
+#include "korvo/result.h"
+
+namespace graph {
+
+// The longest line the reader takes, in bytes before its line feed (a
+// carriage return before the line feed counts). A longer line stops reading.
+inline constexpr size_t kMaxLineBytes = 65535;
+
+// Where CSV bytes come from.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  // Reads up to size bytes into buffer: how many were read, 0 at the end,
+  // or the reason reading failed.
+  virtual korvo::Result<size_t> Read(char* buffer, size_t size) = 0;
+};
+
+// Reads CSV text from reader and adds its columns to Data, as addToChart does
+// for source.Filename (which here only names the text in messages):
+// - lines end at a line feed, a carriage return before it is dropped; the
+//   first SkipRows lines (empty ones too) are skipped;
+// - field k of a data line goes to ColumnNames[k] as a number (numparse.h);
+//   a field that does not parse prints "Parse line <n> col <k> as float
+//   failed" and stands as 0; a missing field is 0 silently;
+// - a line longer than kMaxLineBytes or a read error stops reading with the
+//   line "Stopped reading <file> at line <n>: <reason>"; the lines before it
+//   are kept;
+// - each column, and the RowName series (line numbers plus RowOffset), is
+//   stored unless Data holds its name already, which prints "Multiple data
+//   sources called <name> (ignoring [row name ]definition from <file> )".
+// Messages come out in line order, one line each.
+void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data);
+
+// LoadCsv on bytes in memory.
+void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data);
+
+// LoadCsv on a stream, read until its end; a stream that goes bad before its
+// end is a read error.
+void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Data);
+
+}  // namespace graph

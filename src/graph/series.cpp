@@ -1,0 +1,38 @@
+// Data series and their GL buffers.
+#include "graph/series.h"
+
+#include "korvo/err.h"
+#include "korvo/gl.h"
+#include "korvo/print.h"
+
+namespace graph {
+
+void DataSeriesArr::SetupVBO() {
+  if (vboGenerated) return;
+  // Unbind any vertex array first so the buffer binding below cannot change
+  // a plot's vertex array state.
+  glBindVertexArray(0);
+  GLuint name = 0;
+  glGenBuffers(1, &name);
+  vbo = name;
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  const std::vector<float>& values = AllValues();
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(values.size() * sizeof(float)), values.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  korvo::DumpErr();
+  vboGenerated = true;
+}
+
+uint32_t DataSeriesArr::VBO() const {
+  if (vboGenerated) return vbo;
+  korvo::Println("Trying to use VBO without inititalizing!");
+  return 0;
+}
+
+void DataSeriesConst::SetupVBO() {
+  dummy.data = {value};
+  dummy.SetupVBO();
+}
+
+}  // namespace graph

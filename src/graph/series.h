@@ -1,0 +1,71 @@
+// Data series: named columns of single-precision values that plots read as
+// vertex attributes, each kept in one GL buffer made on first use and never
+// replaced. The header itself needs no GL; the operations that touch GL say so.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace graph {
+
+// A named column that plots read as one vertex attribute.
+class DataSeries {
+ public:
+  virtual ~DataSeries() = default;
+  // How many points the series can feed.
+  virtual uint64_t NumValues() const = 0;
+  // Makes sure the GL buffer exists and holds the values; only the first call
+  // does GL work. Needs a current GL context.
+  virtual void SetupVBO() = 0;
+  // The GL buffer name to bind as the attribute's source; before SetupVBO it
+  // prints "Trying to use VBO without inititalizing!" and returns 0.
+  virtual uint32_t VBO() const = 0;
+};
+
+// Values loaded from a CSV file, in file order.
+class DataSeriesArr : public DataSeries {
+ public:
+  DataSeriesArr() = default;
+  explicit DataSeriesArr(std::vector<float> values) : data(std::move(values)) {}
+
+  // The number of entries in data.
+  uint64_t NumValues() const override { return data.size(); }
+  // The values SetupVBO uploads: data.
+  const std::vector<float>& AllValues() const { return data; }
+  // First call: generates vbo and fills it with data (4 bytes per value,
+  // GL_STATIC_DRAW); no vertex array and no GL_ARRAY_BUFFER stays bound.
+  // An empty series gets an empty buffer. Needs a current GL context.
+  void SetupVBO() override;
+  uint32_t VBO() const override;
+
+  std::vector<float> data;
+  uint32_t vbo = 0;           // 0 until the buffer is made
+  bool vboGenerated = false;  // true once the buffer is made and filled
+};
+
+// One value that stands for every point.
+class DataSeriesConst : public DataSeries {
+ public:
+  DataSeriesConst() = default;
+  explicit DataSeriesConst(float constant) : value(constant) {}
+
+  // 4294967295, the largest unsigned 32-bit value: a constant never lowers a
+  // plot's point count.
+  uint64_t NumValues() const override { return 0xFFFFFFFFu; }
+  // Puts value into dummy as its one entry, then sets dummy's buffer up (the
+  // upload happens on the first call only). Needs a current GL context.
+  void SetupVBO() override;
+  // dummy's buffer.
+  uint32_t VBO() const override { return dummy.VBO(); }
+
+  float value = 0;
+  DataSeriesArr dummy;  // holds the one-value list and the buffer made from it
+};
+
+// The chart's series by name; a name once stored is never replaced.
+using SeriesMap = std::map<std::string, std::unique_ptr<DataSeries>>;
+
+}  // namespace graph
