@@ -4,9 +4,19 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <optional>
+
+#include "graph/chart.h"
+#include "graph/controls.h"
+#include "graph/frame.h"
+#include "graph/glfw_input.h"
+#include "graph/pick.h"
+#include "graph/view.h"
 #include "korvo/err.h"
 #include "korvo/gl.h"
+#include "korvo/pipeline.h"
 #include "korvo/print.h"
+#include "korvo/vbo.h"
 
 using korvo::Println;
 
@@ -32,19 +42,46 @@ int main(int argc, char** argv) {
     return 1;
   }
   korvo::DumpErr();
+
+  graph::Scene scene;
+  scene.axesvao = korvo::NewVao();
   glEnable(GL_TEXTURE_2D);
+  auto pipeline = korvo::LoadNamedPipeline("graph");
+  if (!pipeline) {
+    Println(pipeline.error().text);
+    return 1;
+  }
+  scene.pipeline = std::move(*pipeline);
   glfwSwapInterval(1);
+  auto chart = graph::ChartFromConfigFile(argv[1]);
+  if (!chart) {
+    Println(chart.error().text);
+    return 1;
+  }
+  scene.chart = std::move(*chart);
+
+  graph::ChartView view = graph::NewChartView();
+  graph::BindScrollToView(win, &view);
+  graph::GlfwInput input(win);
+  graph::MouseState mouse;
 
   // ---- Frame loop ----------------------------------------------------------
   while (!glfwWindowShouldClose(win)) {
     int dimx = 0, dimy = 0;
     glfwGetFramebufferSize(win, &dimx, &dimy);
-    glViewport(0, 0, dimx, dimy);
-    glClear(GL_COLOR_BUFFER_BIT);
+
+    // Update: keys and buttons move the view; a click picks from the ids of
+    // the frame last drawn.
+    if (std::optional<graph::PickRequest> pick = graph::ApplyControls(input, dimx, dimy, view, mouse))
+      graph::Pick(scene.chart, scene.pipeline, pick->x, pick->y, dimy);
+
+    // Draw
+    graph::DrawFrame(scene, view, dimx, dimy);
     glfwSwapBuffers(win);
     glfwPollEvents();
     korvo::DumpErr();
     if (glfwGetKey(win, GLFW_KEY_Q) == GLFW_PRESS) break;
+    graph::EndIteration(mouse);
   }
 
   // ---- End -----------------------------------------------------------------

@@ -1,0 +1,100 @@
+// Building the chart from its configuration, drawing it, and mapping pick
+// identifiers back to plots.
+#include "graph/chart.h"
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "korvo/assets.h"
+#include "korvo/print.h"
+
+namespace graph {
+
+namespace {
+
+// Colour shifts come from a fixed-seed generator created per chart, so the
+// same file gives the same colours on every run and platform, and plot k
+// always takes draw k.
+class ColorShiftSource {
+ public:
+  // A double uniform in [0, 1), from the top 53 bits of the next value.
+  double Next() { return double(engine_() >> 11) * 0x1p-53; }
+
+ private:
+  std::mt19937_64 engine_{20260101};
+};
+
+std::array<float, 3> ColorShiftFor(double u, float strength) {
+  double theta = (u * 3.1416) * 2;
+  return {float(std::sin(theta)) * strength, float(std::sin(theta + 2.0944)) * strength,
+          float(std::sin(theta + 4.1888)) * strength};
+}
+
+std::vector<std::string> ChannelsOf(const PlotConfig& config) {
+  std::vector<std::string> values{config.X, config.Y, config.Z, config.S, config.R, config.G, config.B, config.A};
+  if (config.Style == "Candle") values.insert(values.end(), {config.CY, config.MinY, config.MaxY});
+  for (std::string& name : values)
+    if (name.empty()) name = "Zero";
+  return values;
+}
+
+}  // namespace
+
+void Chart::Draw(korvo::Pipeline& pipeline) const {
+  Transform graphxfrm = View.GraphXfrm();
+  glUniformMatrix4fv(pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
+  for (const Plot& plot : Plots) {
+    if (plot.Hide || !pipeline.MatchMtl(plot.Style)) continue;
+    if (GLint location = pipeline.UniLoc("startuid"); location >= 0) glUniform1ui(location, GLuint(plot.startuid));
+    if (GLint location = pipeline.UniLoc("colorshift"); location >= 0)
+      glUniform3f(location, plot.ColorShift[0], plot.ColorShift[1], plot.ColorShift[2]);
+    plot.Draw();
+  }
+}
+
+PlotAndOffset Chart::UidToPlotAndOffset(uint64_t uid) const {
+  for (size_t i = 0; i < Plots.size(); ++i) {
+    const Plot& plot = Plots[i];
+    if (plot.startuid <= uid && uid < plot.startuid + plot.NumData)
+      return {int64_t(i), int64_t(uid - plot.startuid)};
+  }
+  return {-1, -1};
+}
+
+Chart BuildChart(const Config& config) {
+  Chart chart;
+  for (const CSVSource& source : config.CSVSources) {
+    if (auto loaded = source.addToChart(chart.Data); !loaded) korvo::Println(loaded.error().text);
+  }
+  for (const ConstSource& source : config.ConstSources) {
+    if (chart.Data.contains(source.Name)) {
+      korvo::Println("Multiple data sources called", source.Name, "(ignoring constant definition)");
+      continue;
+    }
+    chart.Data.emplace(source.Name, std::make_unique<DataSeriesConst>(source.Value));
+  }
+  if (!chart.Data.contains("Zero")) chart.Data.emplace("Zero", std::make_unique<DataSeriesConst>(0.0f));
+
+  ColorShiftSource shifts;
+  for (const PlotConfig& plotConfig : config.Plots) {
+    Plot plot;
+    plot.Values = ChannelsOf(plotConfig);
+    plot.Style = plotConfig.Style;
+    plot.SetupVAO(chart.Data);
+    plot.Name = plotConfig.Name;
+    plot.ColorShift = ColorShiftFor(shifts.Next(), plotConfig.RandomizeColor);
+    chart.Plots.push_back(std::move(plot));
+  }
+  return chart;
+}
+
+korvo::Result<Chart> ChartFromConfigFile(const std::string& filename) {
+  auto text = korvo::ReadWholeFile(filename);
+  if (!text) return std::unexpected(text.error());
+  auto config = DecodeConfig(*text, filename);
+  if (!config) return std::unexpected(config.error());
+  return BuildChart(*config);
+}
+
+}  // namespace graph

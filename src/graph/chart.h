@@ -1,0 +1,52 @@
+// The chart: its series, its plots and the view it is drawn with, built
+// from a configuration file, drawn stage by stage, and asked which plot and
+// point own a pick identifier.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graph/config.h"
+#include "graph/plot.h"
+#include "graph/series.h"
+#include "graph/view.h"
+#include "korvo/pipeline.h"
+#include "korvo/result.h"
+
+namespace graph {
+
+// A plot index and a point index within it; both -1 when no plot owns an id.
+struct PlotAndOffset {
+  int64_t plot;
+  int64_t offset;
+};
+
+struct Chart {
+  SeriesMap Data;           // every series by name; holds "Zero" once built
+  std::vector<Plot> Plots;  // in file order: drawing and pick-id order
+  ChartView View = NewChartView();
+
+  // Draws the visible plots whose style the pipeline's current stage lists
+  // as a material, in list order, with View's transform and each plot's
+  // startuid and colorshift uniforms. Needs a current GL context.
+  void Draw(korvo::Pipeline& pipeline) const;
+
+  // The first plot whose identifier range holds uid, and uid's offset in it;
+  // (-1, -1) when none does (0 included).
+  PlotAndOffset UidToPlotAndOffset(uint64_t uid) const;
+};
+
+// Builds a chart from a decoded configuration: CSV sources (their errors
+// printed, loading goes on), constant sources ("Multiple data sources called
+// <name> (ignoring constant definition)" for a taken name), the series
+// "Zero" if no source defined it, and the plots in file order, each set up
+// and given its colour shift. Needs a current GL context.
+Chart BuildChart(const Config& config);
+
+// Reads and decodes the configuration file, then builds the chart. Fails,
+// before any CSV file is opened or GL object made, when the file cannot be
+// read or decoded; the error names the file. Needs a current GL context.
+korvo::Result<Chart> ChartFromConfigFile(const std::string& filename);
+
+}  // namespace graph

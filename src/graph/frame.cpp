@@ -1,0 +1,64 @@
+// One frame, stage by stage. Every stage change resets the viewport to the
+// stage's framebuffer, so each stage sets it back to the window's size: the
+// chart is drawn into the lower-left dimx x dimy part of staging.
+#include "graph/frame.h"
+
+#include "graph/axes.h"
+
+namespace graph {
+
+namespace {
+
+void SetViewport(int dimx, int dimy) { glViewport(0, 0, dimx, dimy); }
+
+// The window size for the candle and copy programs; stages without the
+// uniform skip it.
+void SetScreenres(const korvo::Pipeline& pipeline, int dimx, int dimy) {
+  if (GLint location = pipeline.UniLoc("screenres"); location != -1) glUniform2f(location, float(dimx), float(dimy));
+}
+
+// ---- Stages 0-2: scatter plots, line plots, candles ------------------------
+void DrawPlots(Scene& scene, int dimx, int dimy) {
+  SetViewport(dimx, dimy);
+  SetScreenres(scene.pipeline, dimx, dimy);
+  scene.chart.Draw(scene.pipeline);
+}
+
+// ---- Stage 3: axes, ticks and labels ---------------------------------------
+void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, int dimx, int dimy) {
+  SetViewport(dimx, dimy);
+  glLineWidth(2.0f);
+  scene.axesvao.Bind();
+  glUniformMatrix4fv(scene.pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
+  Axes(view).Lines(scene.axesdata);
+  // A failed upload leaves the previous lines; they are drawn all the same.
+  (void)scene.axesvao.AddVbof(1, scene.axesdata, 3);
+  glDrawArrays(GL_LINES, 0, GLsizei(scene.axesdata.size() / 3));
+}
+
+// ---- Stage 4: staging's colour to the window -------------------------------
+void CopyToWindow(Scene& scene, int dimx, int dimy) {
+  SetScreenres(scene.pipeline, dimx, dimy);
+  SetViewport(dimx, dimy);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
+
+}  // namespace
+
+void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy) {
+  Transform graphxfrm = view.GraphXfrm();
+  scene.chart.View = view;
+
+  scene.pipeline.UseStage(0);
+  DrawPlots(scene, dimx, dimy);
+  scene.pipeline.Step();
+  DrawPlots(scene, dimx, dimy);
+  scene.pipeline.Step();
+  DrawPlots(scene, dimx, dimy);
+  scene.pipeline.Step();
+  DrawAxes(scene, view, graphxfrm, dimx, dimy);
+  scene.pipeline.Step();
+  CopyToWindow(scene, dimx, dimy);
+}
+
+}  // namespace graph

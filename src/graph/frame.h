@@ -1,0 +1,30 @@
+// One frame of the viewer: the five stages of the render pipeline, from the
+// chart's plots to the window. Shared by the entry's frame loop and the
+// frame benchmark.
+#pragma once
+
+#include <vector>
+
+#include "graph/chart.h"
+#include "graph/view.h"
+#include "korvo/pipeline.h"
+#include "korvo/vbo.h"
+
+namespace graph {
+
+// What the frames draw, kept for the whole run.
+struct Scene {
+  korvo::Pipeline pipeline;     // the built-in pipeline "graph"
+  Chart chart;
+  korvo::Vao axesvao;           // the axis lines, refilled every frame
+  std::vector<float> axesdata;  // the axis vertices, storage reused
+};
+
+// Draws one frame through the pipeline's stages into the window's back
+// buffer: scatter plots (stage 0, which clears staging), line plots,
+// candles, the axes, then the copy of staging's colour to the window. view
+// is copied into the chart first; dimx and dimy are the framebuffer size.
+// The caller swaps buffers. Needs a current GL context.
+void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy);
+
+}  // namespace graph
