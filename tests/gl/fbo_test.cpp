@@ -175,7 +175,7 @@ TEST_F(FboTest, ReadUint32UsesTheLoweredSizeOnALargerAttachment) {
   EXPECT_EQ(fbo.ReadUint32(0), PixelIds(8, 4, 1));
 }
 
-TEST_F(FboTest, ClearZeroesIntegerAttachmentsAndClearsColourAndDepth) {
+TEST_F(FboTest, ClearZeroesIntegerAttachmentsAndClearsColourAndDepthAsGlClearWould) {
   korvo::Shader program = PixelIdProgram(1);
   korvo::Fbo fbo = korvo::NewFbo(8, 8);
   fbo.AddColorTex(0);
@@ -189,12 +189,19 @@ TEST_F(FboTest, ClearZeroesIntegerAttachmentsAndClearsColourAndDepth) {
   glDisable(GL_DEPTH_TEST);
   ASSERT_EQ(fbo.ReadUint32(1), PixelIds(8, 8, 7));
 
+  // A plain clear would write the clear colour's bits into the integer
+  // attachment (on llvmpipe 0.25f reads back as 1048576000); it must be 0.
   fbo.RenderTarget();
+  glClearColor(0.25f, 0.5f, 1.0f, 1.0f);
   fbo.Clear();
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   EXPECT_EQ(fbo.ReadUint32(1), std::vector<std::uint32_t>(64, 0));
   std::vector<std::uint8_t> colour(64 * 4, 0xAB);
   glGetTextureImage(fbo.textures.at(0).name, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(colour.size()), colour.data());
-  EXPECT_EQ(colour, std::vector<std::uint8_t>(64 * 4, 0));
+  for (size_t i = 0; i < colour.size(); i += 4)
+    ASSERT_EQ(std::vector<std::uint8_t>(colour.begin() + i, colour.begin() + i + 4),
+              (std::vector<std::uint8_t>{64, 128, 255, 255}))
+        << "pixel " << i / 4;
   std::vector<float> depth(64, 0.0f);
   glGetTextureImage(fbo.textures.at(-1).name, 0, GL_DEPTH_COMPONENT, GL_FLOAT, GLsizei(depth.size() * 4),
                     depth.data());
