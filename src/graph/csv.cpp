@@ -29,6 +29,14 @@ constexpr size_t kFirstBlockValues = 1024;      // room for the first 1000 value
 constexpr size_t kLargestBlockValues = 1 << 20;  // 4 MiB blocks once a column is long
 constexpr size_t kHugePageBytes = 2 << 20;
 
+// Asks for huge pages on the whole huge pages inside [start, start + bytes),
+// memory not yet touched, so that filling it takes few page faults.
+void AdviseHugePages(void* start, size_t bytes) {
+  uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  uintptr_t last = (reinterpret_cast<uintptr_t>(start) + bytes) / kHugePageBytes * kHugePageBytes;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // A column while it is being read: values in blocks of doubling size, mapped
 // straight from the system so that freeing one returns its memory at once.
 // Large blocks sit on huge-page boundaries and ask for huge pages, which
@@ -52,6 +60,7 @@ class ColumnBuilder {
   std::vector<float> Take() {
     std::vector<float> values;
     values.reserve(full_ + (blocks_.empty() ? 0 : next_ - blocks_.back().values));
+    AdviseHugePages(values.data(), values.capacity() * sizeof(float));
     for (size_t i = 0; i < blocks_.size(); ++i) {
       const Block& block = blocks_[i];
       const float* stop = i + 1 == blocks_.size() ? next_ : block.values + block.capacity;

@@ -1,12 +1,18 @@
-// The number grammar of CSV fields. The grammar is checked here in one pass;
-// the conversion itself, with its correct rounding, is std::from_chars, which
-// is handed only text that the grammar has accepted (underscores removed,
-// sign and 0x prefix taken off) and whose range report is then sorted into
-// overflow (a failure) and underflow (a signed zero).
+// The number grammar of CSV fields. The grammar is checked here in one pass.
+// Decimal numbers of up to 19 digits and small exponents, by far
+// the most common fields, are converted on the way: their mantissa and power
+// of ten are exact doubles, so one double operation gives the correctly
+// rounded double, and rounding that to single precision is correct unless it
+// lands exactly halfway between two floats (then, and for everything else,
+// std::from_chars converts). from_chars is handed only text the grammar has
+// accepted (underscores removed, sign and 0x prefix taken off), and its range
+// report is sorted into overflow (a failure) and underflow (a signed zero).
 #include "graph/numparse.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -45,21 +51,100 @@ const char* ScanDigits(const char* p, const char* last, int& count, bool& unders
   }
 }
 
-// Scans the mantissa and exponent of a number whose sign and (for hex) 0x
-// prefix are already behind p. Returns where the number ends, or nullptr
-// when the text breaks the grammar before that.
-template <bool Hex>
-const char* ScanNumber(const char* p, const char* last, bool& underscores) {
+// Scans a hexadecimal mantissa and its exponent (the 0x already behind p).
+// Returns where the number ends, or nullptr when the text breaks the grammar.
+const char* ScanHex(const char* p, const char* last, bool& underscores) {
   int mantissaDigits = 0;
-  p = ScanDigits<Hex>(p, last, mantissaDigits, underscores);
-  if (p != last && *p == '.') p = ScanDigits<Hex>(p + 1, last, mantissaDigits, underscores);
-  if (mantissaDigits == 0) return nullptr;
-  if (p == last || (*p | 0x20) != (Hex ? 'p' : 'e')) return Hex ? nullptr : p;
+  p = ScanDigits<true>(p, last, mantissaDigits, underscores);
+  if (p != last && *p == '.') p = ScanDigits<true>(p + 1, last, mantissaDigits, underscores);
+  if (mantissaDigits == 0 || p == last || (*p | 0x20) != 'p') return nullptr;
   ++p;
   if (p != last && (*p == '+' || *p == '-')) ++p;
   int exponentDigits = 0;
   p = ScanDigits<false>(p, last, exponentDigits, underscores);
   return exponentDigits == 0 ? nullptr : p;
+}
+
+// A decimal number as scanned: value = mantissa * 10^exponent when digits
+// is at most 19 (leading zeros included); with more, mantissa has wrapped
+// and only from_chars can convert it.
+struct Decimal {
+  uint64_t mantissa = 0;
+  int digits = 0;
+  long exponent = 0;
+  bool underscores = false;
+};
+
+// Scans a run of decimal digits into number.
+const char* ScanMantissa(const char* p, const char* last, Decimal& number) {
+  uint64_t mantissa = number.mantissa;
+  for (;;) {
+    const char* run = p;
+    for (; p != last && IsDecimalDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    number.digits += static_cast<int>(p - run);
+    if (p != run && p != last && *p == '_' && p + 1 != last && IsDecimalDigit(p[1])) {
+      number.underscores = true;
+      ++p;
+      continue;
+    }
+    number.mantissa = mantissa;
+    return p;
+  }
+}
+
+// Scans a decimal mantissa and optional exponent. Returns where the number
+// ends, or nullptr when the text breaks the grammar.
+const char* ScanDecimal(const char* p, const char* last, Decimal& number) {
+  p = ScanMantissa(p, last, number);
+  if (p != last && *p == '.') {
+    int wholeDigits = number.digits;
+    p = ScanMantissa(p + 1, last, number);
+    number.exponent = wholeDigits - number.digits;
+  }
+  if (number.digits == 0) return nullptr;
+  if (p == last || (*p | 0x20) != 'e') return p;
+  ++p;
+  bool negative = false;
+  if (p != last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  long exponent = 0;
+  for (;;) {
+    const char* run = p;
+    for (; p != last && IsDecimalDigit(*p); ++p) exponent = std::min(exponent * 10 + (*p - '0'), 1'000'000L);
+    if (p == run) return nullptr;
+    if (p != last && *p == '_' && p + 1 != last && IsDecimalDigit(p[1])) {
+      number.underscores = true;
+      ++p;
+      continue;
+    }
+    break;
+  }
+  number.exponent += negative ? -exponent : exponent;
+  return p;
+}
+
+// The exactly representable powers of ten in a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The correctly rounded single value of number, when one double operation
+// gets it; false sends the number to from_chars.
+bool FastConvert(const Decimal& number, float& out) {
+  if (number.digits > 19) return false;
+  if (number.mantissa == 0) {
+    out = 0;
+    return true;
+  }
+  if (number.mantissa > (uint64_t(1) << 53) || number.exponent < -22 || number.exponent > 22) return false;
+  double mantissa = static_cast<double>(number.mantissa);
+  double value = number.exponent < 0 ? mantissa / kPowersOfTen[-number.exponent]
+                                     : mantissa * kPowersOfTen[number.exponent];
+  // Outside the normal single range rounding differs (denormals, overflow).
+  if (value < std::numeric_limits<float>::min() || value > std::numeric_limits<float>::max()) return false;
+  // Exactly halfway between two floats: the double may have been rounded
+  // onto the tie from either side.
+  if ((std::bit_cast<uint64_t>(value) & 0x1FFFFFFF) == 0x10000000) return false;
+  out = static_cast<float>(value);
+  return true;
 }
 
 // Whether a number that from_chars found out of range is too large (rather
@@ -94,7 +179,7 @@ bool IsTooLarge(std::string_view text, bool hex) {
 }
 
 // Converts grammar-checked text (no sign, no prefix, no underscores).
-bool Convert(const char* first, const char* last, bool hex, bool negative, float& out) {
+bool Convert(const char* first, const char* last, bool hex, float& out) {
   float value = 0;
   auto [stop, ec] = std::from_chars(first, last, value, hex ? std::chars_format::hex : std::chars_format::general);
   if (stop != last) return false;
@@ -104,8 +189,17 @@ bool Convert(const char* first, const char* last, bool hex, bool negative, float
   } else if (ec != std::errc()) {
     return false;
   }
-  out = negative ? -value : value;
+  out = value;
   return true;
+}
+
+// Converts grammar-checked text from which underscores are still to be taken.
+bool ConvertWithoutUnderscores(const char* first, const char* last, bool hex, float& out) {
+  std::string digits;
+  digits.reserve(last - first);
+  for (const char* c = first; c != last; ++c)
+    if (*c != '_') digits += *c;
+  return Convert(digits.data(), digits.data() + digits.size(), hex, out);
 }
 
 bool EqualsLowercase(const char* first, const char* last, std::string_view word) {
@@ -120,6 +214,8 @@ const char* FieldEnd(const char* p, const char* last) {
   return comma ? static_cast<const char*>(comma) : last;
 }
 
+bool EndsField(const char* p, const char* last) { return p == last || *p == ','; }
+
 }  // namespace
 
 FieldParse ParseField(const char* first, const char* last) {
@@ -129,32 +225,31 @@ FieldParse ParseField(const char* first, const char* last) {
     sign = true;
     negative = *p++ == '-';
   }
+  float value = 0;
+  bool ok;
+  const char* stop;
   if (p != last && ((*p | 0x20) == 'i' || (*p | 0x20) == 'n')) {
-    const char* end = FieldEnd(p, last);
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    if (EqualsLowercase(p, end, "inf") || EqualsLowercase(p, end, "infinity"))
-      return {end, true, negative ? -kInfinity : kInfinity};
-    if (!sign && EqualsLowercase(p, end, "nan")) return {end, true, std::numeric_limits<float>::quiet_NaN()};
-    return {end, false, 0};
+    stop = FieldEnd(p, last);
+    if (EqualsLowercase(p, stop, "inf") || EqualsLowercase(p, stop, "infinity")) {
+      return {stop, true, negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity()};
+    }
+    if (!sign && EqualsLowercase(p, stop, "nan")) return {stop, true, std::numeric_limits<float>::quiet_NaN()};
+    return {stop, false, 0};
   }
-  bool hex = last - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x';
-  const char* body = hex ? p + 2 : p;
-  bool underscores = false;
-  const char* stop = hex ? ScanNumber<true>(body, last, underscores) : ScanNumber<false>(body, last, underscores);
-  if (stop == nullptr || (stop != last && *stop != ',')) return {FieldEnd(stop ? stop : body, last), false, 0};
-
-  FieldParse result{stop, false, 0};
-  if (!underscores) {
-    result.ok = Convert(body, stop, hex, negative, result.value);
+  if (last - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') {
+    bool underscores = false;
+    stop = ScanHex(p + 2, last, underscores);
+    if (stop == nullptr || !EndsField(stop, last)) return {FieldEnd(stop ? stop : p, last), false, 0};
+    ok = underscores ? ConvertWithoutUnderscores(p + 2, stop, true, value) : Convert(p + 2, stop, true, value);
   } else {
-    std::string digits;
-    digits.reserve(stop - body);
-    for (const char* c = body; c != stop; ++c)
-      if (*c != '_') digits += *c;
-    result.ok = Convert(digits.data(), digits.data() + digits.size(), hex, negative, result.value);
+    Decimal number;
+    stop = ScanDecimal(p, last, number);
+    if (stop == nullptr || !EndsField(stop, last)) return {FieldEnd(stop ? stop : p, last), false, 0};
+    ok = FastConvert(number, value) ||
+         (number.underscores ? ConvertWithoutUnderscores(p, stop, false, value) : Convert(p, stop, false, value));
   }
-  if (!result.ok) result.value = 0;
-  return result;
+  if (!ok) return {stop, false, 0};
+  return {stop, true, negative ? -value : value};
 }
 
 std::optional<float> ParseNumber(std::string_view text) {

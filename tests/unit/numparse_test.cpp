@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <charconv>
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "graph/numparse.h"
@@ -101,6 +104,48 @@ TEST(ParseNumber, LongMantissasRoundCorrectly) {
   // 2^24 + 1 + a tiny bit: just above the tie, so it rounds up.
   EXPECT_EQ(graph::ParseNumber("16777217." + std::string(200, '0') + "1"), 16777218.0f);
   EXPECT_EQ(graph::ParseNumber("0." + std::string(300, '0') + "1e301"), 1.0f);
+}
+
+// The converter must agree bit for bit with a correctly rounding reference
+// (from_chars) on every field the grammar shares with it. Random decimals of
+// all lengths and exponents, and decimals next to the halfway points between
+// two floats, where rounding through double can go wrong.
+void ExpectSameAsReference(const std::string& text) {
+  float want = 0;
+  auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), want);
+  ASSERT_EQ(stop, text.data() + text.size()) << text;
+  auto got = graph::ParseNumber(text);
+  if (ec == std::errc::result_out_of_range) return;  // covered by the table above
+  ASSERT_TRUE(got.has_value()) << text;
+  ASSERT_EQ(std::bit_cast<uint32_t>(*got), std::bit_cast<uint32_t>(want)) << text;
+}
+
+TEST(ParseNumber, AgreesWithCorrectRoundingOnRandomDecimals) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 300000; ++i) {
+    int digits = 1 + random() % 22;
+    std::string text = random() % 2 ? "-" : "";
+    int point = random() % (digits + 1);
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 90) - 45);
+    ExpectSameAsReference(text);
+  }
+}
+
+TEST(ParseNumber, AgreesWithCorrectRoundingNextToHalfwayPoints) {
+  std::mt19937 random(11);
+  char text[64];
+  for (int i = 0; i < 100000; ++i) {
+    float f = std::bit_cast<float>(static_cast<uint32_t>(random() % 0x7F000000u) + 0x00800000u);
+    double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, kInf))) / 2;
+    for (int precision : {9, 15, 16, 17}) {
+      std::snprintf(text, sizeof text, "%.*g", precision, halfway);
+      ExpectSameAsReference(text);
+    }
+  }
 }
 
 // Inside a line: the field ends at the first comma, good or bad.

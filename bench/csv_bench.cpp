@@ -1,0 +1,179 @@
+// CSV loading speed and memory: addToChart beside a naive loader (getline,
+// split, stof into vectors) on the same generated files in the same run.
+// The files are written to /tmp at start and deleted at the end; they stay
+// in the page cache, so the figures are for parsing, not for the disk.
+//
+//   wide:   5,000,000 lines of 5 mixed numbers (about 230 MB)
+//   narrow: 20,000,000 lines of 2 numbers (about 375 MB)
+//
+// Counters: MB_per_s (10^6 bytes of file per second), peak_MB (the most the
+// resident size grew during one load), floats_MB (the loaded values).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graph/config.h"
+#include "graph/csv.h"
+
+namespace {
+
+struct BenchFile {
+  std::string path;
+  size_t columns;
+  size_t lines;
+};
+
+const BenchFile wideFile{"/tmp/csv_bench_wide_" + std::to_string(getpid()) + ".csv", 5, 5'000'000};
+const BenchFile narrowFile{"/tmp/csv_bench_narrow_" + std::to_string(getpid()) + ".csv", 2, 20'000'000};
+
+void AppendInt(std::string& out, long value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// Appends a number with a fixed count of fraction digits: 1234.5678.
+void AppendFixed(std::string& out, long whole, long fraction, int fractionDigits) {
+  AppendInt(out, whole);
+  out += '.';
+  std::string digits = std::to_string(fraction);
+  out.append(fractionDigits - digits.size(), '0');
+  out += digits;
+}
+
+// Writes the file: mixed forms (fixed, small fractions, integers, exponents)
+// like 1234.5678,-0.000123,42,3.14159e5,7 for the wide file.
+void Generate(const BenchFile& file) {
+  std::mt19937_64 random(42);
+  std::FILE* out = std::fopen(file.path.c_str(), "wb");
+  std::string block;
+  for (size_t line = 0; line < file.lines; ++line) {
+    long r = static_cast<long>(random() >> 1);
+    if (file.columns == 5) {
+      AppendFixed(block, r % 100000, (r >> 17) % 1000000, 6);
+      block += ",-0.000";
+      AppendInt(block, (r >> 37) % 900000 + 100000);
+      block += ',';
+      AppendInt(block, (r >> 13) % 1000000);
+      block += ',';
+      AppendFixed(block, (r >> 23) % 9 + 1, (r >> 29) % 100000, 5);
+      block += 'e';
+      AppendInt(block, (r >> 47) % 19 - 9);
+      block += ',';
+      AppendInt(block, (r >> 53) % 100);
+    } else {
+      AppendFixed(block, r % 10000, (r >> 17) % 10000, 4);
+      block += ",-";
+      AppendFixed(block, (r >> 31) % 100, (r >> 41) % 1000, 3);
+    }
+    block += '\n';
+    if (block.size() > (1 << 20)) {
+      std::fwrite(block.data(), 1, block.size(), out);
+      block.clear();
+    }
+  }
+  std::fwrite(block.data(), 1, block.size(), out);
+  std::fclose(out);
+}
+
+// The resident size now and at its peak since the last ResetPeak, in bytes.
+size_t StatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == key) {
+      size_t kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes * 1024;
+    }
+  return 0;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Loads the file once with load(path) and reports speed and memory.
+template <class Load>
+void Measure(benchmark::State& state, const BenchFile& file, Load load) {
+  size_t peak = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    size_t before = StatusBytes("VmRSS:");
+    {
+      auto result = load(file.path);
+      benchmark::DoNotOptimize(result);
+      peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    }
+  }
+  double floats = static_cast<double>(file.lines * file.columns * sizeof(float));
+  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(std::filesystem::file_size(file.path)) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["floats_MB"] = floats / 1e6;
+  state.counters["peak_per_float"] = static_cast<double>(peak) / floats;
+}
+
+graph::SeriesMap LoadWithAddToChart(const std::string& path, size_t columns) {
+  graph::CSVSource source;
+  source.Filename = path;
+  for (size_t k = 0; k < columns; ++k) source.ColumnNames.push_back("c" + std::to_string(k));
+  graph::SeriesMap data;
+  if (!source.addToChart(data)) std::abort();
+  return data;
+}
+
+// What a first loader looks like: read lines, split them, convert each field.
+std::vector<std::vector<float>> LoadNaively(const std::string& path, size_t columns) {
+  std::vector<std::vector<float>> values(columns);
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t start = 0;
+    for (size_t k = 0; k < columns; ++k) {
+      size_t comma = line.find(',', start);
+      std::string field = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      values[k].push_back(field.empty() ? 0.0f : std::stof(field));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  return values;
+}
+
+void BM_AddToChart_Wide(benchmark::State& state) {
+  Measure(state, wideFile, [](const std::string& path) { return LoadWithAddToChart(path, 5); });
+}
+void BM_Naive_Wide(benchmark::State& state) {
+  Measure(state, wideFile, [](const std::string& path) { return LoadNaively(path, 5); });
+}
+void BM_AddToChart_Narrow(benchmark::State& state) {
+  Measure(state, narrowFile, [](const std::string& path) { return LoadWithAddToChart(path, 2); });
+}
+void BM_Naive_Narrow(benchmark::State& state) {
+  Measure(state, narrowFile, [](const std::string& path) { return LoadNaively(path, 2); });
+}
+
+BENCHMARK(BM_AddToChart_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Naive_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AddToChart_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Naive_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Generate(wideFile);
+  Generate(narrowFile);
+  std::printf("wide file %ju bytes, narrow file %ju bytes\n", std::uintmax_t(std::filesystem::file_size(wideFile.path)),
+              std::uintmax_t(std::filesystem::file_size(narrowFile.path)));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::remove(wideFile.path.c_str());
+  std::remove(narrowFile.path.c_str());
+  return 0;
+}
