@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -58,6 +59,24 @@ TEST(Entry, WrongArgumentCountPrintsOnlyTheUsageLine) {
     EXPECT_EQ(session.viewer().Output(), "Usage:  " + c.argv0.value_or(binary) + " graphconfig.json\n");
     EXPECT_EQ(session.viewer().Errors(), "");
     EXPECT_EQ(session.CreatedWindows(), 0);
+  }
+}
+
+// A chart that cannot be read or decoded ends the run after its error
+// line, with status 1 and without "Exit OK".
+TEST(Entry, UnusableChartEndsWithItsErrorAndStatusOne) {
+  const std::string data = std::string(TARNEL_SOURCE_DIR) + "/tests/data";
+  for (const std::string& chart : {data + "/no_such_chart.json", data + "/undecodable_chart.json", data}) {
+    SCOPED_TRACE(chart);
+    XSession session;
+    ASSERT_TRUE(Ok(session.Launch({.program = TARNEL_BINARY, .args = {chart}})));
+    auto status = session.viewer().WaitExit(kStartTimeout);
+    ASSERT_TRUE(Ok(status));
+    EXPECT_EQ(*status, 1);
+    std::string output = session.viewer().Output();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    EXPECT_NE(output.find(chart), std::string::npos) << output;
+    EXPECT_EQ(output.find("Exit OK"), std::string::npos) << output;
   }
 }
 
