@@ -1,0 +1,129 @@
+// The view controls of the real viewer, watched through one marker point:
+// the wheel, a left drag, the movement and zoom keys, a turn and its undoing
+// by keypad 1, and Q at the end of every run.
+//
+// controls.json draws one green square of 16 x 12 pixels at chart
+// (0.5, 0.5), window (600, 150) on a fresh view; the window centre is
+// (400, 300). Key rates are per frame, so held keys are checked for the
+// direction of the movement, not its amount.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "status_assert.h"
+
+namespace {
+
+using e2e::Box;
+using e2e::kStepTimeout;
+
+constexpr e2e::Rgb kGreen{0, 255, 0};
+constexpr double kTolerance = 1.5;
+// Frames a key is held, and frames waited after its release until the
+// sticky press is used up and the view stands still.
+constexpr int kHoldFrames = 6;
+constexpr int kSettleFrames = 4;
+
+class Controls : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Ok(run_.Start("controls.json")));
+    ASSERT_TRUE(Ok(run_.WaitForCentre(kGreen, 600, 150, kTolerance, kStepTimeout)));
+  }
+
+  // Holds the key across frames and returns the marker once the view has
+  // settled.
+  korvo::Result<Box> AfterHolding(e2e::KeySymbol key) {
+    if (auto held = run_.session().HoldKey(key, kHoldFrames, kStepTimeout); !held) {
+      return std::unexpected(held.error());
+    }
+    if (auto settled = run_.session().WaitFrames(kSettleFrames, kStepTimeout); !settled) {
+      return std::unexpected(settled.error());
+    }
+    return run_.BoxNow(kGreen);
+  }
+
+  void ExpectExitOkOnly() {
+    auto output = run_.Quit();
+    ASSERT_TRUE(Ok(output));
+    EXPECT_EQ(*output, "Exit OK\n");
+  }
+
+  e2e::ViewerRun run_;
+};
+
+// One step up scales the chart by 1.1 about the window centre; the square
+// keeps its size on screen. One step down undoes it.
+TEST_F(Controls, WheelStepScalesByOnePointOneAboutTheCentre) {
+  ASSERT_TRUE(Ok(run_.session().Scroll(1)));
+  auto zoomed = run_.WaitForCentre(kGreen, 620, 135, kTolerance, kStepTimeout);
+  ASSERT_TRUE(Ok(zoomed));
+  EXPECT_NEAR(zoomed->Width(), 16, 1) << e2e::Describe(*zoomed);
+  EXPECT_NEAR(zoomed->Height(), 12, 1) << e2e::Describe(*zoomed);
+
+  ASSERT_TRUE(Ok(run_.session().Scroll(-1)));
+  EXPECT_TRUE(Ok(run_.WaitForCentre(kGreen, 600, 150, kTolerance, kStepTimeout)));
+  ExpectExitOkOnly();
+}
+
+// The chart follows the pointer: a drag of 60 pixels right and 30 up moves
+// the marker by as much. The drag moves, so its release picks nothing.
+TEST_F(Controls, LeftDragMovesTheChartByThePointersPixels) {
+  ASSERT_TRUE(Ok(run_.session().Drag(e2e::kLeftButton, 300, 450, 360, 420, 3, kStepTimeout)));
+  EXPECT_TRUE(Ok(run_.WaitForCentre(kGreen, 660, 120, kTolerance, kStepTimeout)));
+  ExpectExitOkOnly();
+}
+
+struct KeyCase {
+  const char* name;
+  e2e::KeySymbol key;
+  int x_sign, y_sign;  // expected direction in window pixels: +1, -1, 0
+};
+
+// W, S, A and D move the chart down, up, right and left; Up zooms in (the
+// marker leaves the centre along its ray), Down zooms out.
+TEST_F(Controls, KeysMoveAndZoomTheChart) {
+  const std::vector<KeyCase> cases = {
+      {"W moves down", XK_w, 0, +1},  {"S moves up", XK_s, 0, -1},         {"A moves right", XK_a, +1, 0},
+      {"D moves left", XK_d, -1, 0},  {"Up zooms in", XK_Up, +1, -1},      {"Down zooms out", XK_Down, -1, +1},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto before = run_.BoxNow(kGreen);
+    ASSERT_TRUE(Ok(before));
+    auto after = AfterHolding(c.key);
+    ASSERT_TRUE(Ok(after));
+    double dx = after->CentreX() - before->CentreX();
+    double dy = after->CentreY() - before->CentreY();
+    const std::string moved = e2e::Describe(*before) + " -> " + e2e::Describe(*after);
+    auto expect_direction = [&](double delta, int sign) {
+      if (sign == 0) {
+        EXPECT_LE(std::abs(delta), 1.0) << moved;
+      } else {
+        EXPECT_GE(delta * sign, 2.0) << moved;
+      }
+    };
+    expect_direction(dx, c.x_sign);
+    expect_direction(dy, c.y_sign);
+  }
+  ExpectExitOkOnly();
+}
+
+// Left turns the chart about its y axis, which draws the marker towards
+// the vertical centre line; keypad 1 sets the angles back to 0 and the
+// marker returns.
+TEST_F(Controls, KeypadOneAfterLeftRestoresTheUnturnedView) {
+  auto turned = AfterHolding(XK_Left);
+  ASSERT_TRUE(Ok(turned));
+  EXPECT_LE(turned->CentreX(), 597) << e2e::Describe(*turned);
+  EXPECT_NEAR(turned->CentreY(), 150, kTolerance) << e2e::Describe(*turned);
+
+  ASSERT_TRUE(Ok(run_.session().TapKey(XK_KP_1)));
+  EXPECT_TRUE(Ok(run_.WaitForCentre(kGreen, 600, 150, kTolerance, kStepTimeout)));
+  ExpectExitOkOnly();
+}
+
+}  // namespace
