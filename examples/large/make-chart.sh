@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Generates the data of the large example: N points (default 1,000,000)
+# in a spiral galaxy of colours, written to examples/large/points.csv, which
+# examples/large/chart.json reads. The file is made here, not kept in the
+# repository: 1,000,000 points are about 40 MB, 10,000,000 about 400 MB.
+#   examples/large/make-chart.sh [N]
+set -euo pipefail
+points=${1:-1000000}
+cd "$(dirname "$0")"
+
+awk -v n="$points" 'BEGIN {
+  srand(3)
+  print "x,y,red,green,blue"
+  for (i = 0; i < n; i++) {
+    t = rand()
+    arm = int(rand() * 3)
+    angle = t * 9.0 + arm * 2.0944 + (rand() - 0.5) * 0.6
+    r = t * 0.95
+    printf "%.5f,%.5f,%.3f,%.3f,%.3f\n", r * cos(angle), r * sin(angle), 1 - t, 0.3 + 0.7 * t * (1 - t) * 4, t
+  }
+}' > points.csv
+echo "Wrote $points points to $(pwd)/points.csv"
