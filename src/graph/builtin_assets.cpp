@@ -172,12 +172,16 @@ void main() {
 }
 )";
 
-// Axis ink is opaque red; it carries no pick identifier.
+// Axis ink is opaque red. It writes the identifier 0, "no point": an
+// identifier output left unwritten holds whatever the driver leaves there,
+// and a click on an axis would pick some plot's point.
 constexpr const char* kLinesFragment = R"(#version 420
 layout(location = 0) out vec4 color;
+layout(location = 1) out uint uid;
 
 void main() {
   color = vec4(1.0, 0.0, 0.0, 1.0);
+  uid = 0u;
 }
 )";
 
