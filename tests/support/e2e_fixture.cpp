@@ -6,12 +6,28 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace e2e {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr Timeout kConnectTimeout = 10s;
+constexpr Timeout kConnectRetryInterval = 50ms;
+
+// The X server resets itself when its last client leaves, as at the end
+// of the previous run, and refuses connections until it is done. Tries
+// again until the deadline.
+korvo::Status ConnectWhenServerAccepts(XSession& session) {
+  auto deadline = Clock::now() + kConnectTimeout;
+  for (;;) {
+    korvo::Status connected = session.Connect();
+    if (connected || Clock::now() >= deadline) return connected;
+    std::this_thread::sleep_for(kConnectRetryInterval);
+  }
+}
 
 std::string DescribeColour(Rgb colour) {
   return std::to_string(colour.r) + " " + std::to_string(colour.g) + " " + std::to_string(colour.b);
@@ -59,7 +75,7 @@ int RunLength(const Image& image, int x, int y, int dx, int dy, Rgb colour) {
 }
 
 korvo::Status ViewerRun::Start(const std::string& chart) {
-  if (auto connected = session_.Connect(); !connected) return connected;
+  if (auto connected = ConnectWhenServerAccepts(session_); !connected) return connected;
   if (auto launched = session_.Launch({.program = TARNEL_BINARY, .args = {chart}, .workdir = FixtureDir()});
       !launched) {
     return launched;
