@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
@@ -87,8 +88,12 @@ struct KeyCase {
 // marker leaves the centre along its ray), Down zooms out.
 TEST_F(Controls, KeysMoveAndZoomTheChart) {
   const std::vector<KeyCase> cases = {
-      {"W moves down", XK_w, 0, +1},  {"S moves up", XK_s, 0, -1},         {"A moves right", XK_a, +1, 0},
-      {"D moves left", XK_d, -1, 0},  {"Up zooms in", XK_Up, +1, -1},      {"Down zooms out", XK_Down, -1, +1},
+      {"W moves down", XK_w, 0, +1},
+      {"S moves up", XK_s, 0, -1},
+      {"A moves right", XK_a, +1, 0},
+      {"D moves left", XK_d, -1, 0},
+      {"Up zooms in", XK_Up, +1, -1},
+      {"Down zooms out", XK_Down, -1, +1},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,41 +62,32 @@ class PlotsOnScreen : public testing::Test {
   // takes one capture and ends the run.
   static void SetUpTestSuite() {
     e2e::ViewerRun run;
-    auto failed = [](const korvo::Error& error) { start_error_ = new std::string(error.text); };
+    auto failed = [](const korvo::Error& error) { start_error_ = error.text; };
     if (auto started = run.Start("plots.json"); !started) return failed(started.error());
     auto shown = run.session().WaitForPixel(
         390, 140, [](Rgb pixel) { return e2e::Near(pixel, kWhite); }, e2e::kStepTimeout);
     if (!shown) return failed(shown.error());
     auto image = run.session().Capture();
     if (!image) return failed(image.error());
-    image_ = new Image(std::move(*image));
+    image_ = std::move(*image);
     auto output = run.Quit();
     if (!output) return failed(output.error());
-    output_ = new std::string(*output);
-  }
-
-  static void TearDownTestSuite() {
-    delete image_;
-    delete output_;
-    delete start_error_;
-    image_ = nullptr;
-    output_ = nullptr;
-    start_error_ = nullptr;
+    output_ = *output;
   }
 
   void SetUp() override {
-    ASSERT_EQ(start_error_, nullptr) << *start_error_;
-    ASSERT_NE(image_, nullptr);
+    ASSERT_EQ(start_error_, "");
+    ASSERT_TRUE(image_.has_value());
   }
 
-  static inline Image* image_ = nullptr;
-  static inline std::string* output_ = nullptr;
-  static inline std::string* start_error_ = nullptr;
+  static inline std::optional<Image> image_;
+  static inline std::optional<std::string> output_;
+  static inline std::string start_error_;
 };
 
 // Every source, constant and plot of the fixture loads without a message.
 TEST_F(PlotsOnScreen, RunPrintsOnlyExitOk) {
-  ASSERT_NE(output_, nullptr);
+  ASSERT_TRUE(output_.has_value());
   EXPECT_EQ(*output_, "Exit OK\n");
 }
 
