@@ -45,7 +45,7 @@ struct Pipestage {
   bool Clearfirst = false;                  // clear colour and depth on entry
 };
 
-// Key rules of the shared JSON decoder (json.h).
+// Fill the records from one JSON object by the shared key rules (json.h).
 void DecodeFields(JsonDecoder& decoder, const Json& object, FboAttach& out, const std::string& path);
 void DecodeFields(JsonDecoder& decoder, const Json& object, Pipestage& out, const std::string& path);
 
