@@ -324,4 +324,14 @@ BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The window comes first, so that the output names the renderer measured.
+int main(int argc, char** argv) {
+  NeedWindow();
+  benchmark::AddCustomContext("GL_RENDERER", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  benchmark::AddCustomContext("GL_VERSION", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
