@@ -91,9 +91,9 @@ Chart BuildChart(const Config& config) {
 
 korvo::Result<Chart> ChartFromConfigFile(const std::string& filename) {
   auto text = korvo::ReadWholeFile(filename);
-  if (!text) return std::unexpected(text.error());
+  if (!text) return korvo::Fail(text.error());
   auto config = DecodeConfig(*text, filename);
-  if (!config) return std::unexpected(config.error());
+  if (!config) return korvo::Fail(config.error());
   return BuildChart(*config);
 }
 

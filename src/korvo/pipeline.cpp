@@ -74,9 +74,9 @@ Result<std::vector<Pipestage>> DecodePipeline(std::string_view text, std::string
 Result<Pipeline> LoadNamedPipeline(std::string_view name) {
   Pipeline pipeline;
   auto text = LoadAsset("pipeline", std::string(name) + ".json");
-  if (!text) return std::unexpected(text.error());
+  if (!text) return Fail(text.error());
   auto stages = DecodePipeline(*text, name);
-  if (!stages) return std::unexpected(stages.error());
+  if (!stages) return Fail(stages.error());
   pipeline.Stages = std::move(*stages);
 
   std::vector<std::string> defined;  // FBO names in the order stages define them

@@ -87,9 +87,9 @@ Result<Shader> NamedShader(std::string_view name) {
   std::string library = LoadAsset("shader", "lib.xs").value_or("");
   std::string base(name);
   auto vertex = LoadAsset("shader", base + ".vs");
-  if (!vertex) return std::unexpected(vertex.error());
+  if (!vertex) return Fail(vertex.error());
   auto fragment = LoadAsset("shader", base + ".fs");
-  if (!fragment) return std::unexpected(fragment.error());
+  if (!fragment) return Fail(fragment.error());
 
   GLuint vertex_stage = shader(*vertex + library, GL_VERTEX_SHADER, name);
   GLuint fragment_stage = shader(*fragment + library, GL_FRAGMENT_SHADER, name);

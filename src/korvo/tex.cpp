@@ -148,9 +148,9 @@ Result<RgbaImage> DecodePngRgba(std::string_view bytes, std::string_view name) {
 
 Result<texture> NamedTexture(std::string_view name) {
   auto bytes = LoadAsset("tex", name);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return Fail(bytes.error());
   auto image = DecodePngRgba(*bytes, name);
-  if (!image) return std::unexpected(image.error());
+  if (!image) return Fail(image.error());
 
   texture result;
   glGenTextures(1, &result.name);
