@@ -17,21 +17,21 @@ namespace {
 constexpr int64_t kStride = 4096;
 
 // A chart of plots with the given names, identifier ranges and flags; no GL.
-struct PlotSpec {
+struct PlotRange {
   std::string name;
   uint64_t startuid;
   uint64_t numdata;
   bool hide = false;
 };
 
-graph::Chart MakeChart(const std::vector<PlotSpec>& specs) {
+graph::Chart MakeChart(const std::vector<PlotRange>& ranges) {
   graph::Chart chart;
-  for (const PlotSpec& spec : specs) {
+  for (const PlotRange& range : ranges) {
     graph::Plot plot;
-    plot.Name = spec.name;
-    plot.startuid = spec.startuid;
-    plot.NumData = spec.numdata;
-    plot.Hide = spec.hide;
+    plot.Name = range.name;
+    plot.startuid = range.startuid;
+    plot.NumData = range.numdata;
+    plot.Hide = range.hide;
     chart.Plots.push_back(plot);
   }
   return chart;
