@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Generates the data of the large example: N points (default 1,000,000)
-# in a spiral galaxy of colours, written to examples/large/points.csv, which
-# examples/large/chart.json reads. The file is made here, not kept in the
-# repository: 1,000,000 points are about 40 MB, 10,000,000 about 400 MB.
-#   examples/large/make-chart.sh [N]
+# in a spiral galaxy of colours, written to points.csv in FOLDER (default
+# examples/large, where examples/large/chart.json reads it). The file is
+# made here, not kept in the repository: 1,000,000 points are about 40 MB,
+# 10,000,000 about 400 MB.
+#   examples/large/make-chart.sh [N] [FOLDER]
 set -euo pipefail
 points=${1:-1000000}
-cd "$(dirname "$0")"
+folder=${2:-$(dirname "$0")}
+cd "$folder"
 
 awk -v n="$points" 'BEGIN {
   srand(3)
