@@ -1,7 +1,12 @@
 // One frame, stage by stage. Every stage change resets the viewport to the
-// stage's framebuffer, so each stage sets it back to the window's size: the
-// chart is drawn into the lower-left dimx x dimy part of staging.
+// stage's framebuffer, so each stage sets it back to the window's size
+// before it draws: the chart is drawn into the lower-left dimx x dimy part
+// of staging. The viewport goes through the pipeline, which records it for
+// staging, so that stage 0 clears only what the frames since its last clear
+// drew into instead of all 4096 x 4096 pixels.
 #include "graph/frame.h"
+
+#include <malloc.h>
 
 #include "graph/axes.h"
 
@@ -9,7 +14,7 @@ namespace graph {
 
 namespace {
 
-void SetViewport(int dimx, int dimy) { glViewport(0, 0, dimx, dimy); }
+void SetViewport(korvo::Pipeline& pipeline, int dimx, int dimy) { pipeline.SetViewport(0, 0, dimx, dimy); }
 
 // The window size for the candle and copy programs; stages without the
 // uniform skip it.
@@ -19,14 +24,14 @@ void SetScreenres(const korvo::Pipeline& pipeline, int dimx, int dimy) {
 
 // ---- Stages 0-2: scatter plots, line plots, candles ------------------------
 void DrawPlots(Scene& scene, int dimx, int dimy) {
-  SetViewport(dimx, dimy);
+  SetViewport(scene.pipeline, dimx, dimy);
   SetScreenres(scene.pipeline, dimx, dimy);
   scene.chart.Draw(scene.pipeline);
 }
 
 // ---- Stage 3: axes, ticks and labels ---------------------------------------
 void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, int dimx, int dimy) {
-  SetViewport(dimx, dimy);
+  SetViewport(scene.pipeline, dimx, dimy);
   glLineWidth(2.0f);
   scene.axesvao.Bind();
   glUniformMatrix4fv(scene.pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
@@ -39,11 +44,16 @@ void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, i
 // ---- Stage 4: staging's colour to the window -------------------------------
 void CopyToWindow(Scene& scene, int dimx, int dimy) {
   SetScreenres(scene.pipeline, dimx, dimy);
-  SetViewport(dimx, dimy);
+  SetViewport(scene.pipeline, dimx, dimy);
   glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
 }  // namespace
+
+void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy) {
   Transform graphxfrm = view.GraphXfrm();

@@ -20,6 +20,15 @@ struct Scene {
   std::vector<float> axesdata;  // the axis vertices, storage reused
 };
 
+// Keeps memory the process frees for its next allocations instead of giving
+// it back to the system: blocks up to 32 MiB come from the heap, and the
+// heap's free top is not trimmed below 256 MiB. The software GL driver
+// frees and allocates large buffers in every frame, and each page newly
+// taken from the system costs a page fault on first touch (about 10 us on
+// a virtual machine), which otherwise dominates small frames. Call once at
+// start-up, before anything is allocated in quantity.
+void KeepFreedMemory();
+
 // Draws one frame through the pipeline's stages into the window's back
 // buffer: scatter plots (stage 0, which clears staging), line plots,
 // candles, the axes, then the copy of staging's colour to the window. view

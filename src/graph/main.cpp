@@ -22,6 +22,10 @@ using korvo::Println;
 
 int main(int argc, char** argv) {
   // ---- Initialization -----------------------------------------------------
+  // The software GL driver frees and reallocates large buffers in every
+  // frame; memory kept in the process spares each frame the page faults of
+  // memory fetched anew from the system.
+  graph::KeepFreedMemory();
   if (argc != 2) {
     Println("Usage: ", argc > 0 ? argv[0] : "", "graphconfig.json");
     return 1;

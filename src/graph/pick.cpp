@@ -2,8 +2,10 @@
 // of visibility that isolates it.
 #include "graph/pick.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "korvo/print.h"
 
@@ -38,13 +40,31 @@ int64_t TruncatePosition(double position) {
 }  // namespace
 
 uint32_t ProbeClickTrace(std::span<const uint32_t> clicktrace, int64_t x0, int64_t y0, int64_t h) {
-  const int64_t size = int64_t(clicktrace.size());
+  return ProbeClickTrace(clicktrace, 0, int64_t(clicktrace.size()), x0, y0, h);
+}
+
+uint32_t ProbeClickTrace(std::span<const uint32_t> part, int64_t partstart, int64_t size, int64_t x0, int64_t y0,
+                         int64_t h) {
   for (const Probe& probe : kOffsets) {
     int64_t index = (x0 + probe.dx) + (h - y0 + probe.dy) * kClickTraceStride;
-    uint32_t val = index >= 0 && index < size ? clicktrace[size_t(index)] : 0;
+    int64_t inpart = index - partstart;
+    bool reached = index >= 0 && index < size && inpart >= 0 && inpart < int64_t(part.size());
+    uint32_t val = reached ? part[size_t(inpart)] : 0;
     if (val != 0) return val;
   }
   return 0;
+}
+
+uint32_t PickedId(const korvo::Fbo& staging, int64_t x0, int64_t y0, int64_t h) {
+  const int64_t width = staging.width, size = width > 0 && staging.height > 0 ? width * staging.height : 0;
+  // The probes' lowest and highest index: one column and one row either
+  // side of the centre.
+  int64_t lowest = std::max<int64_t>(0, (x0 - 1) + (h - y0 - 1) * kClickTraceStride);
+  int64_t highest = std::min(size - 1, (x0 + 1) + (h - y0 + 1) * kClickTraceStride);
+  if (lowest > highest) return 0;
+  int64_t firstrow = lowest / width, lastrow = highest / width;
+  std::vector<uint32_t> rows = staging.ReadUint32Rows(1, int(firstrow), int(lastrow - firstrow + 1));
+  return ProbeClickTrace(rows, firstrow * width, size, x0, y0, h);
 }
 
 void IsolatePickedPlot(Chart& chart, uint32_t id) {
@@ -60,9 +80,7 @@ void IsolatePickedPlot(Chart& chart, uint32_t id) {
 void Pick(Chart& chart, const korvo::Pipeline& pipeline, double startxmouse, double startymouse, int dimy) {
   auto staging = pipeline.Fbos.find("staging");
   if (staging == pipeline.Fbos.end()) return;
-  std::vector<uint32_t> clicktrace = staging->second.ReadUint32(1);
-  uint32_t val = ProbeClickTrace(clicktrace, TruncatePosition(startxmouse), TruncatePosition(startymouse), dimy);
-  IsolatePickedPlot(chart, val);
+  IsolatePickedPlot(chart, PickedId(staging->second, TruncatePosition(startxmouse), TruncatePosition(startymouse), dimy));
 }
 
 }  // namespace graph

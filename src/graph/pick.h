@@ -22,14 +22,29 @@ inline constexpr int64_t kClickTraceStride = 4096;
 // 4096]; an index outside the list reads 0.
 uint32_t ProbeClickTrace(std::span<const uint32_t> clicktrace, int64_t x0, int64_t y0, int64_t h);
 
+// The same probes on a part of the list: part holds the elements from index
+// partstart on of a list of size elements. Probes inside the list but
+// outside the part read 0, so the part must hold every element a probe can
+// reach.
+uint32_t ProbeClickTrace(std::span<const uint32_t> part, int64_t partstart, int64_t size, int64_t x0, int64_t y0,
+                         int64_t h);
+
+// The id the pick finds in attachment 1 of staging: what ProbeClickTrace
+// finds in staging.ReadUint32(1), read back from only the rows the nine
+// probes can reach (five rows of 4096 values, 80 KiB, instead of 64 MiB).
+// x0 and y0 are the truncated click position, h the framebuffer height.
+// Needs a current GL context.
+uint32_t PickedId(const korvo::Fbo& staging, int64_t x0, int64_t y0, int64_t h);
+
 // Isolates the plot owning id: prints "<Name> <offset>" and shows that plot
 // while flipping Hide of every other. An id no plot owns (0 included)
 // prints nothing and changes nothing.
 void IsolatePickedPlot(Chart& chart, uint32_t id);
 
 // The whole pick at the remembered press position (screen coordinates,
-// double) with framebuffer height dimy: reads staging's id attachment back,
-// probes it and isolates the plot found. Does nothing when the pipeline has
+// double) with framebuffer height dimy: reads back the part of staging's id
+// attachment the probes reach (PickedId), probes it and isolates the plot
+// found. Does nothing when the pipeline has
 // no "staging" buffer. Needs a current GL context.
 void Pick(Chart& chart, const korvo::Pipeline& pipeline, double startxmouse, double startymouse, int dimy);
 

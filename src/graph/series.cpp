@@ -21,6 +21,8 @@ void DataSeriesArr::SetupVBO() {
                GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   korvo::DumpErr();
+  uploaded = values.size();
+  std::vector<float>().swap(data);
   vboGenerated = true;
 }
 

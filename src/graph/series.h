@@ -25,25 +25,30 @@ class DataSeries {
   virtual uint32_t VBO() const = 0;
 };
 
-// Values loaded from a CSV file, in file order.
+// Values loaded from a CSV file, in file order. The values are needed on
+// the CPU only until their buffer is filled; then they are released, as the
+// buffer is never refilled and nothing reads them again.
 class DataSeriesArr : public DataSeries {
  public:
   DataSeriesArr() = default;
   explicit DataSeriesArr(std::vector<float> values) : data(std::move(values)) {}
 
-  // The number of entries in data.
-  uint64_t NumValues() const override { return data.size(); }
-  // The values SetupVBO uploads: data.
+  // The number of entries in data until the buffer is filled, the number
+  // uploaded from then on.
+  uint64_t NumValues() const override { return vboGenerated ? uploaded : data.size(); }
+  // The values SetupVBO uploads: data (empty once uploaded).
   const std::vector<float>& AllValues() const { return data; }
-  // First call: generates vbo and fills it with data (4 bytes per value,
-  // GL_STATIC_DRAW); no vertex array and no GL_ARRAY_BUFFER stays bound.
-  // An empty series gets an empty buffer. Needs a current GL context.
+  // First call: generates vbo, fills it with data (4 bytes per value,
+  // GL_STATIC_DRAW) and releases data; no vertex array and no
+  // GL_ARRAY_BUFFER stays bound. An empty series gets an empty buffer.
+  // Needs a current GL context.
   void SetupVBO() override;
   uint32_t VBO() const override;
 
   std::vector<float> data;
   uint32_t vbo = 0;           // 0 until the buffer is made
   bool vboGenerated = false;  // true once the buffer is made and filled
+  uint64_t uploaded = 0;      // how many values the buffer holds
 };
 
 // One value that stands for every point.

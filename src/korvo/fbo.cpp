@@ -1,6 +1,10 @@
 // Framebuffers, their attachments and the pick-identifier read-back.
 #include "korvo/fbo.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include "korvo/err.h"
 #include "korvo/print.h"
 
@@ -12,6 +16,25 @@ namespace {
 // samples from loses its binding.
 constexpr int kScratchUnit = 42;
 
+// A wide line or point reaches half its width past the viewport's edge;
+// one pixel more covers the rounding of its rim.
+int SpillOfWidestLineOrPoint() {
+  float widest = 1;
+  for (GLenum range : {GL_ALIASED_LINE_WIDTH_RANGE, GL_SMOOTH_LINE_WIDTH_RANGE, GL_POINT_SIZE_RANGE}) {
+    GLfloat bounds[2] = {1, 1};
+    glGetFloatv(range, bounds);
+    widest = std::max(widest, bounds[1]);
+  }
+  return int(std::ceil(widest / 2)) + 1;
+}
+
+int ClampToInt(int64_t value) { return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
+
+PixelRect Union(const std::optional<PixelRect>& a, const PixelRect& b) {
+  if (!a) return b;
+  return {std::min(a->x0, b.x0), std::min(a->y0, b.y0), std::max(a->x1, b.x1), std::max(a->y1, b.y1)};
+}
+
 }  // namespace
 
 Fbo NewFbo(int width, int height) {
@@ -19,6 +42,7 @@ Fbo NewFbo(int width, int height) {
   result.width = width;
   result.height = height;
   glGenFramebuffers(1, &result.fbo);
+  result.spill = SpillOfWidestLineOrPoint();
   DumpErr();
   return result;
 }
@@ -30,6 +54,7 @@ void Fbo::addTex(int index, GLenum internalformat, GLenum format, GLenum attach)
   glBindTexture(GL_TEXTURE_2D, made.name);
   glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalformat), width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
   textures[index] = made;
+  clearWhole = true;  // the new attachment holds nothing cleared yet
   if (format == GL_RED_INTEGER)
     uintIndices.insert(index);
   else
@@ -63,21 +88,73 @@ void Fbo::AddUint32Tex(int index) { addTex(index, GL_R32UI, GL_RED_INTEGER, GL_C
 
 void Fbo::AddDepthTex() { addTex(-1, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_DEPTH_ATTACHMENT); }
 
-void Fbo::RenderTarget() const {
+void Fbo::RenderTarget() {
+  // Whatever was drawn with the previous stage's RenderTarget viewport may
+  // lie anywhere.
+  if (!recordedViewport) clearWhole = true;
   glViewport(0, 0, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  recordedViewport.reset();
 }
 
-void Fbo::Clear() const {
+void Fbo::RenderTargetCleared() {
+  if (!recordedViewport) clearWhole = true;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  ClearRecorded();
+  drawnSinceClear.reset();
+  glViewport(0, 0, width, height);
+  recordedViewport.reset();
+}
+
+void Fbo::SetViewport(int x, int y, int viewportwidth, int viewportheight) {
+  glViewport(x, y, viewportwidth, viewportheight);
+  // GL refuses a negative size and keeps the viewport it had.
+  if (viewportwidth < 0 || viewportheight < 0) return;
+  PixelRect viewport{x, y, ClampToInt(int64_t(x) + viewportwidth), ClampToInt(int64_t(y) + viewportheight)};
+  recordedViewport = viewport;
+  drawnSinceClear = Union(drawnSinceClear, viewport);
+}
+
+void Fbo::Clear() {
+  if (!recordedViewport) clearWhole = true;
+  ClearRecorded();
+  // The viewport in force stays; what is drawn next lands in it.
+  drawnSinceClear = recordedViewport;
+}
+
+std::optional<PixelRect> Fbo::NextClearRegion() const {
+  if (clearWhole || !recordedViewport) return std::nullopt;
+  if (!drawnSinceClear) return PixelRect{};
+  const PixelRect& drawn = *drawnSinceClear;
+  return PixelRect{std::max(0, ClampToInt(int64_t(drawn.x0) - spill)), std::max(0, ClampToInt(int64_t(drawn.y0) - spill)),
+                   ClampToInt(int64_t(drawn.x1) + spill), ClampToInt(int64_t(drawn.y1) + spill)};
+}
+
+void Fbo::ClearRecorded() {
+  std::array<float, 5> values{};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, values.data());
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &values[4]);
+  std::optional<PixelRect> region = lastClearValues == values ? NextClearRegion() : std::nullopt;
+  lastClearValues = values;
+  clearWhole = false;
+  if (region && (region->x0 >= region->x1 || region->y0 >= region->y1)) return;  // nothing drawn since
+
+  if (region) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(region->x0, region->y0, region->x1 - region->x0, region->y1 - region->y0);
+  }
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (uintIndices.empty()) return;
-  // Draw buffer i is colour attachment i (addTex), so the attachment index
-  // names its draw buffer; indices past the driver's limit have none.
-  GLint max_draw_buffers = 0;
-  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &max_draw_buffers);
-  static constexpr GLuint zero[4] = {0, 0, 0, 0};
-  for (int index : uintIndices)
-    if (index < max_draw_buffers) glClearBufferuiv(GL_COLOR, index, zero);
+  if (!uintIndices.empty()) {
+    // Draw buffer i is colour attachment i (addTex), so the attachment
+    // index names its draw buffer; indices past the driver's limit have
+    // none.
+    GLint max_draw_buffers = 0;
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &max_draw_buffers);
+    static constexpr GLuint zero[4] = {0, 0, 0, 0};
+    for (int index : uintIndices)
+      if (index < max_draw_buffers) glClearBufferuiv(GL_COLOR, index, zero);
+  }
+  if (region) glDisable(GL_SCISSOR_TEST);
 }
 
 std::vector<std::uint32_t> Fbo::ReadUint32(int index) const {
@@ -91,6 +168,20 @@ std::vector<std::uint32_t> Fbo::ReadUint32(int index) const {
   // size was lowered); the region read is the lower-left width x height.
   glGetTextureSubImage(name, 0, 0, 0, 0, width, height, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,
                        GLsizei(count * sizeof(std::uint32_t)), values.data());
+  DumpErr();
+  return values;
+}
+
+std::vector<std::uint32_t> Fbo::ReadUint32Rows(int index, int firstrow, int rowcount) const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  const int first = std::max(firstrow, 0);
+  const int end = ClampToInt(std::min<int64_t>(int64_t(firstrow) + rowcount, height));
+  if (width <= 0 || end <= first) return {};
+  std::vector<std::uint32_t> values(size_t(width) * size_t(end - first));
+  auto found = textures.find(index);
+  GLuint name = found == textures.end() ? 0 : found->second.name;
+  glGetTextureSubImage(name, 0, 0, first, 0, width, end - first, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,
+                       GLsizei(values.size() * sizeof(std::uint32_t)), values.data());
   DumpErr();
   return values;
 }

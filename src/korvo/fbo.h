@@ -2,8 +2,10 @@
 // stages draw into, sample from and, for pick identifiers, read back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -12,7 +14,20 @@
 
 namespace korvo {
 
+// A rectangle of pixels: columns x0 to x1 - 1, rows y0 to y1 - 1, rows
+// counted from the bottom.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
 // A framebuffer object and its attachments. Never deleted.
+//
+// Clearing a 4096 x 4096 target costs far more than drawing a window's
+// worth of it, so the Fbo records where drawing can have landed since its
+// last clear and clears only there: the viewports set through SetViewport,
+// widened by the farthest a wide line or point can reach past its viewport.
+// What a limited clear leaves is exactly what a whole clear would leave.
 struct Fbo {
   GLuint fbo = 0;
   // Attachment index to texture: -1 is depth, 0 and up are colour indices.
@@ -25,6 +40,23 @@ struct Fbo {
   // Colour indices whose attachment holds unsigned integers; Clear has to
   // clear those as integers.
   std::set<int> uintIndices;
+
+  // ---- What Clear has to cover -------------------------------------------
+  // Everything: no clear since the attachments changed, or RenderTarget's
+  // viewport may have been drawn with.
+  bool clearWhole = true;
+  // Union of the viewports set through SetViewport since the last clear,
+  // the one in force included; none when nothing can have been drawn.
+  std::optional<PixelRect> drawnSinceClear;
+  // The viewport in force when SetViewport set it; none when RenderTarget's
+  // is (or none was set here).
+  std::optional<PixelRect> recordedViewport;
+  // How far past its viewport a line or point of the widest size the driver
+  // allows can reach, in pixels (NewFbo asks the driver).
+  int spill = 0;
+  // Clear colour (RGBA) and depth of the last clear; other values make the
+  // next clear whole.
+  std::optional<std::array<float, 5>> lastClearValues;
 
   // Creates a width x height texture of internalformat/format (no data),
   // records it at index and attaches it at attach. Prints
@@ -44,14 +76,39 @@ struct Fbo {
   void AddDepthTex();
 
   // Sets the viewport to (0, 0, width, height) and binds the framebuffer
-  // for drawing and reading. Needs a current GL context.
-  void RenderTarget() const;
+  // for drawing and reading. Drawing with this viewport makes the next
+  // clear whole, unless SetViewport replaces it before anything is drawn.
+  // Needs a current GL context.
+  void RenderTarget();
+
+  // RenderTarget with the framebuffer cleared (Clear) right after binding,
+  // before the viewport is set: the same result, but RenderTarget's own
+  // viewport, unused before the clear, does not make the clear whole. For
+  // stages that clear when entered. Needs a current GL context.
+  void RenderTargetCleared();
+
+  // Sets the viewport of the bound framebuffer (RenderTarget) to (x, y,
+  // width, height) and records it for the next clear. It replaces
+  // RenderTarget's viewport: a caller that routes its viewport through here
+  // sets it before drawing. A negative width or height is passed on to GL
+  // (which refuses it) and recorded as nothing. Needs a current GL context.
+  void SetViewport(int x, int y, int viewportwidth, int viewportheight);
 
   // Clears what glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) clears,
   // with the current clear colour and depth, and sets every unsigned
-  // integer attachment to 0, which a plain clear leaves undefined. The
-  // framebuffer must be bound (RenderTarget). Needs a current GL context.
-  void Clear() const;
+  // integer attachment to 0, which a plain clear leaves undefined. Only the
+  // part drawing can have touched since the last clear is cleared (with the
+  // scissor, which is off afterwards); the rest already holds those values.
+  // The clear is whole the first time after an attachment is added, when
+  // the clear colour or depth differ from the last clear's, and after
+  // drawing with RenderTarget's viewport. The framebuffer must be bound
+  // (RenderTarget). Needs a current GL context.
+  void Clear();
+
+  // The region the next Clear covers if the clear values stay: the union of
+  // viewports, each side widened by spill and cut at 0; none when the clear
+  // is whole; an empty rectangle when nothing needs clearing.
+  std::optional<PixelRect> NextClearRegion() const;
 
   // Reads the lower-left width x height texels of the unsigned integer
   // attachment at index: element y * width + x is column x of row y, rows
@@ -59,6 +116,13 @@ struct Fbo {
   // (reported by DumpErr) and gives all zeros. Leaves the framebuffer bound
   // for reading. Needs a current GL context.
   std::vector<std::uint32_t> ReadUint32(int index) const;
+
+  // Rows firstrow to firstrow + rowcount - 1 of what ReadUint32 returns,
+  // in the same order (width values per row), without reading the rest.
+  // Rows outside 0 to height - 1 are not read: the result starts at row
+  // max(firstrow, 0) and ends at the last row that exists. Leaves the
+  // framebuffer bound for reading. Needs a current GL context.
+  std::vector<std::uint32_t> ReadUint32Rows(int index, int firstrow, int rowcount) const;
 
   // Binds the attachment at channel to GL_TEXTURE_2D on unit (which stays
   // active) and sets its minification and magnification filters to nearest
@@ -69,10 +133,12 @@ struct Fbo {
 
  private:
   void BindChannel(int channel, int unit, GLint filter) const;
+  void ClearRecorded();
 };
 
 // Generates a framebuffer name for a width x height target with no
-// attachments; it is not bound. Needs a current GL context.
+// attachments; it is not bound. Asks the driver how wide lines and points
+// can be (spill). Needs a current GL context.
 Fbo NewFbo(int width, int height);
 
 // Binds the window's framebuffer for drawing and reading; the viewport is

@@ -124,16 +124,13 @@ void Pipeline::UseStage(int stageindex) {
   const Pipestage& stage = Stages[stageindex];
 
   auto target = stage.Fbo.empty() ? Fbos.end() : Fbos.find(stage.Fbo);
-  if (target != Fbos.end())
-    target->second.RenderTarget();
-  else
+  if (target == Fbos.end()) {
     RenderTargetScreen();
-
-  if (stage.Clearfirst) {
-    if (target != Fbos.end())
-      target->second.Clear();
-    else
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (stage.Clearfirst) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (stage.Clearfirst) {
+    target->second.RenderTargetCleared();
+  } else {
+    target->second.RenderTarget();
   }
 
   for (const auto& [unit, asset] : stage.Textures) {
@@ -158,6 +155,16 @@ void Pipeline::UseStage(int stageindex) {
 
   auto program = Shaders.find(stage.Shader);
   (program == Shaders.end() ? Shader{} : program->second).Use();
+}
+
+void Pipeline::SetViewport(int x, int y, int width, int height) {
+  if (At >= 0 && size_t(At) < Stages.size() && !Stages[At].Fbo.empty()) {
+    if (auto target = Fbos.find(Stages[At].Fbo); target != Fbos.end()) {
+      target->second.SetViewport(x, y, width, height);
+      return;
+    }
+  }
+  glViewport(x, y, width, height);
 }
 
 GLint Pipeline::UniLoc(const std::string& name) const {

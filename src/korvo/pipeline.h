@@ -65,10 +65,18 @@ struct Pipeline {
 
   // Enters stage stageindex: targets its FBO (viewport = FBO size) or the
   // window (viewport left to the caller), clears if Clearfirst (unsigned
-  // integer attachments to 0), binds its textures and FBO attachments to
-  // their units, sets face culling and makes its program current. An index
+  // integer attachments to 0; an FBO clears only what was drawn since its
+  // last clear, see Fbo), binds its textures and FBO attachments to their
+  // units, sets face culling and makes its program current. An index
   // outside the stages does nothing. Needs a current GL context.
   void UseStage(int stageindex);
+
+  // Sets the viewport for the current stage's draws: for a stage that draws
+  // into an FBO through Fbo::SetViewport, which records it so that the next
+  // clear can be limited to it; for the window, or with no stage, plainly.
+  // Set it after entering a stage and before drawing. Needs a current GL
+  // context.
+  void SetViewport(int x, int y, int width, int height);
 
   // Location of the uniform name in the current stage's program; -1 when
   // the program lacks it or there is no stage. Asks GL on every call.
