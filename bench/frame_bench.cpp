@@ -7,11 +7,18 @@
 //   line 1M:           one line strip, a random walk across the window
 //   candle 100k:       candles side by side across the window
 //
-// Beside them, a bare frame (clear a 4096 x 4096 colour and a 4096 x 4096
-// unsigned integer attachment, blit 800 x 600 to the window, swap, finish),
-// the same with 100,000 bare instanced squares, and a pick (the id
-// attachment read back and probed). Times are wall clock
-// per frame (manual timing); swap interval 0.
+// Beside them, bare frames with as little GL as possible: the copy and swap
+// alone (blit 800 x 600 to the window, swap, finish), the same after
+// clearing a 4096 x 4096 colour and a 4096 x 4096 unsigned integer
+// attachment whole or only where the window's part lies, and the same
+// geometry as the viewer's charts drawn by minimal programs; and a pick (the
+// rows of the id attachment its probes reach read back and probed). Times
+// are wall clock per frame (manual timing); swap interval 0. Besides the
+// mean (Time), median_ms gives the median frame.
+//
+// The run starts as the entry does, with KeepFreedMemory;
+// --release-freed-memory (first argument) leaves malloc's defaults, to
+// show what keeping freed memory gains.
 #include <benchmark/benchmark.h>
 
 #define GLFW_INCLUDE_NONE
@@ -23,6 +30,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
@@ -33,6 +41,19 @@
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
+
+// Allocations through operator new on the calling thread (the driver's
+// own threads allocate too), counted so that a viewer frame can show it
+// makes none of its own. The standard library's operator delete
+// frees with std::free, which matches. Not inlined, so that the compiler
+// does not pair the malloc inside with sized deletes.
+thread_local long allocations = 0;
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -62,6 +83,55 @@ void NeedWindow() {
 
 enum class Kind { Empty, Scatter, Line, Candle };
 
+// The values of a generated chart: x evenly across -0.95..0.95; y a bounded
+// random walk (lines, candles) or uniform (points); the candles' closing
+// values near the walk, their wicks 0.01 beyond the body.
+struct Points {
+  std::vector<float> x, y, close, low, high;
+};
+
+Points MakePoints(Kind kind, size_t n) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> uniform(-0.95f, 0.95f);
+  Points made{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n), std::vector<float>(n),
+              std::vector<float>(n)};
+  float walk = 0;
+  for (size_t i = 0; i < n; ++i) {
+    made.x[i] = -0.95f + 1.9f * float(i) / float(n);
+    walk = std::clamp(walk + uniform(random) * 0.02f, -0.8f, 0.8f);
+    made.y[i] = kind == Kind::Scatter ? uniform(random) : walk;
+    made.close[i] = walk + uniform(random) * 0.02f;
+    made.low[i] = std::min(made.y[i], made.close[i]) - 0.01f;
+    made.high[i] = std::max(made.y[i], made.close[i]) + 0.01f;
+  }
+  return made;
+}
+
+// Candle bodies 60 % of the spacing wide: well under a pixel, so the
+// one-pixel minimum decides what is drawn, as when zoomed out.
+float CandleWidth(int points) { return 1.9f / float(points) * 0.6f; }
+
+// Times each iteration of run (one frame) and reports the median frame
+// beside the mean, and the allocations (operator new) per frame.
+template <class FrameFn>
+void TimeFrames(benchmark::State& state, const FrameFn& run) {
+  std::vector<double> times;
+  times.reserve(size_t(state.max_iterations));  // no allocation between frames
+  const long before = allocations;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds);
+  }
+  const long made = allocations - before;
+  if (times.empty()) return;
+  state.counters["allocs_per_frame"] = double(made) / double(times.size());
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  state.counters["median_ms"] = times[times.size() / 2] * 1000;
+}
+
 // The scene for a chart of kind with points values, built once per run
 // like the entry builds its own: pipeline, chart with its plots set up,
 // axis vertex array.
@@ -89,26 +159,12 @@ graph::Scene& SceneFor(Kind kind, int points) {
   constant("Half", 0.5f);
   if (kind == Kind::Empty) return scene;
 
-  // x evenly across -0.95..0.95; y a bounded random walk (lines, candles)
-  // or uniform (points).
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> uniform(-0.95f, 0.95f);
-  const size_t n = size_t(points);
-  std::vector<float> x(n), y(n), close(n), low(n), high(n);
-  float walk = 0;
-  for (size_t i = 0; i < n; ++i) {
-    x[i] = -0.95f + 1.9f * float(i) / float(n);
-    walk = std::clamp(walk + uniform(random) * 0.02f, -0.8f, 0.8f);
-    y[i] = kind == Kind::Scatter ? uniform(random) : walk;
-    close[i] = walk + uniform(random) * 0.02f;
-    low[i] = std::min(y[i], close[i]) - 0.01f;
-    high[i] = std::max(y[i], close[i]) + 0.01f;
-  }
+  Points generated = MakePoints(kind, size_t(points));
   auto series = [&](const std::string& name, std::vector<float> values) {
     data.emplace(name, std::make_unique<graph::DataSeriesArr>(std::move(values)));
   };
-  series("x", std::move(x));
-  series("y", std::move(y));
+  series("x", std::move(generated.x));
+  series("y", std::move(generated.y));
 
   graph::Plot plot;
   plot.Name = "generated";
@@ -117,13 +173,11 @@ graph::Scene& SceneFor(Kind kind, int points) {
   if (kind == Kind::Line) plot.Style = "Line";
   if (kind == Kind::Candle) {
     plot.Style = "Candle";
-    // Bodies 60 % of the spacing wide: well under a pixel, so the
-    // one-pixel minimum decides what is drawn, as when zoomed out.
-    constant("Width", 1.9f / float(points) * 0.6f);
+    constant("Width", CandleWidth(points));
     plot.Values[3] = "Width";
-    series("close", std::move(close));
-    series("low", std::move(low));
-    series("high", std::move(high));
+    series("close", std::move(generated.close));
+    series("low", std::move(generated.low));
+    series("high", std::move(generated.high));
     plot.Values.insert(plot.Values.end(), {"close", "low", "high"});
   }
   plot.SetupVAO(data);
@@ -143,12 +197,10 @@ void ViewerFrame(graph::Scene& scene) {
 void BM_Frame(benchmark::State& state, Kind kind) {
   const int points = int(state.range(0));
   graph::Scene& scene = SceneFor(kind, points);
-  ViewerFrame(scene);  // first use of the programs and buffers
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    ViewerFrame(scene);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  // First use of the programs and buffers; the driver compiles what it
+  // needs for the state of each stage over the first frames.
+  for (int frame = 0; frame < 3; ++frame) ViewerFrame(scene);
+  TimeFrames(state, [&] { ViewerFrame(scene); });
   if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
   state.SetItemsProcessed(int64_t(state.iterations()) * points);
 }
@@ -180,16 +232,28 @@ const BareTarget& Bare() {
   return target;
 }
 
-// The least a frame of this shape costs: clear both attachments, run draw
-// (nothing for the bare frame), blit the window's part, swap and finish.
+// How a bare frame clears its target.
+enum class Clearing { None, Window, Whole };
+
+// The least a frame of this shape costs: clear both attachments (whole, or
+// only the window's part, as staging's limited clear does, or not at all),
+// run draw (nothing for the bare frame), blit the window's part, swap and
+// finish.
 template <class DrawFn>
-void BareFrame(const DrawFn& draw) {
+void BareFrame(Clearing clearing, const DrawFn& draw) {
   const BareTarget& target = Bare();
   const float black[4] = {0, 0, 0, 0};
   const GLuint none[4] = {0, 0, 0, 0};
   glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-  glClearBufferfv(GL_COLOR, 0, black);
-  glClearBufferuiv(GL_COLOR, 1, none);
+  if (clearing == Clearing::Window) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, kWidth, kHeight);
+  }
+  if (clearing != Clearing::None) {
+    glClearBufferfv(GL_COLOR, 0, black);
+    glClearBufferuiv(GL_COLOR, 1, none);
+  }
+  glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, kWidth, kHeight);
   draw();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, target.fbo);
@@ -201,18 +265,22 @@ void BareFrame(const DrawFn& draw) {
 }
 
 template <class DrawFn>
-void TimeBareFrames(benchmark::State& state, const DrawFn& draw) {
-  BareFrame(draw);
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    BareFrame(draw);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+void TimeBareFrames(benchmark::State& state, Clearing clearing, const DrawFn& draw) {
+  BareFrame(clearing, draw);
+  TimeFrames(state, [&] { BareFrame(clearing, draw); });
   if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
 }
 
+void BM_CopyAndSwap(benchmark::State& state) {
+  TimeBareFrames(state, Clearing::None, [] {});
+}
+
 void BM_BareFrame(benchmark::State& state) {
-  TimeBareFrames(state, [] {});
+  TimeBareFrames(state, Clearing::Whole, [] {});
+}
+
+void BM_BareFrameWindowClear(benchmark::State& state) {
+  TimeBareFrames(state, Clearing::Window, [] {});
 }
 
 // Squares drawn the least costly way that still writes colour and an id:
@@ -228,7 +296,43 @@ void main() {
 }
 )";
 
-constexpr const char* kBareSquaresFragment = R"(#version 420
+// Line strip vertices: one vec2 each, as wide as the viewer's lines after
+// its first frame (2 pixels, left by the axes).
+constexpr const char* kBareLineVertex = R"(#version 420
+layout(location = 1) in vec2 xy;
+flat out uint id;
+void main() {
+  gl_Position = vec4(xy, 0.0, 1.0);
+  id = uint(gl_VertexID) + 1u;
+}
+)";
+
+// Candles as the viewer draws them, 12 vertices each (body and wick, one
+// pixel wider and taller), from (x, open, close) and (low, high) per
+// instance and the width as a uniform.
+constexpr const char* kBareCandlesVertex = R"(#version 420
+layout(location = 1) in vec3 xoc;
+layout(location = 2) in vec2 lowhigh;
+uniform float width;
+uniform vec2 screenres;
+flat out uint id;
+void main() {
+  vec2 o = 2.0 / screenres;
+  int v = gl_VertexID;
+  bool body = v < 6;
+  int k = body ? v : v - 6;
+  bool right = k == 1 || k == 2 || k == 4;
+  bool up = k == 0 || k == 1 || k == 3;
+  float half_width = body ? width / 2.0 : width / 8.0;
+  float upper = body ? max(xoc.y, xoc.z) : lowhigh.x;
+  float lower = body ? min(xoc.y, xoc.z) : lowhigh.y;
+  vec2 p = vec2(xoc.x + (right ? half_width : -half_width), up ? upper : lower);
+  gl_Position = vec4(p + vec2(right ? o.x : 0.0, up ? o.y : 0.0), 0.0, 1.0);
+  id = uint(gl_InstanceID) + 1u;
+}
+)";
+
+constexpr const char* kBareFragment = R"(#version 420
 flat in uint id;
 layout(location = 0) out vec4 color;
 layout(location = 1) out uint uid;
@@ -238,10 +342,10 @@ void main() {
 }
 )";
 
-GLuint BareProgram() {
+GLuint BareProgram(const char* vertex) {
   GLuint program = glCreateProgram();
-  for (auto [kind, text] : {std::pair{GLenum(GL_VERTEX_SHADER), kBareSquaresVertex},
-                            std::pair{GLenum(GL_FRAGMENT_SHADER), kBareSquaresFragment}}) {
+  for (auto [kind, text] :
+       {std::pair{GLenum(GL_VERTEX_SHADER), vertex}, std::pair{GLenum(GL_FRAGMENT_SHADER), kBareFragment}}) {
     GLuint stage = glCreateShader(kind);
     glShaderSource(stage, 1, &text, nullptr);
     glCompileShader(stage);
@@ -251,36 +355,88 @@ GLuint BareProgram() {
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked) {
-    std::fprintf(stderr, "the bare squares program does not link\n");
+    std::fprintf(stderr, "a bare program does not link\n");
     std::exit(1);
   }
   return program;
 }
 
+// A vertex array with one buffer per attribute: attribute location i + 1
+// reads columns[i] interleaved, sizes[i] values per vertex or instance.
+GLuint BareVao(const std::vector<std::vector<float>>& columns, const std::vector<int>& sizes, bool instanced) {
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(columns[i].size() * sizeof(float)), columns[i].data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(GLuint(i + 1));
+    glVertexAttribPointer(GLuint(i + 1), sizes[i], GL_FLOAT, GL_FALSE, 0, nullptr);
+    if (instanced) glVertexAttribDivisor(GLuint(i + 1), 1);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return vao;
+}
+
+// Interleaves columns of equal length: (a[0], b[0], ..., a[1], b[1], ...).
+std::vector<float> Interleave(const std::vector<const std::vector<float>*>& columns) {
+  std::vector<float> out;
+  out.reserve(columns.size() * columns[0]->size());
+  for (size_t i = 0; i < columns[0]->size(); ++i)
+    for (const std::vector<float>* column : columns) out.push_back((*column)[i]);
+  return out;
+}
+
+// The bare frame (staging's part cleared) with the scatter chart's squares.
 void BM_BareSquares(benchmark::State& state) {
   NeedWindow();
   const GLsizei points = GLsizei(state.range(0));
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> uniform(-0.95f, 0.95f);
-  std::vector<float> xy(size_t(points) * 2);
-  for (size_t i = 0; i < xy.size(); i += 2) {
-    xy[i] = -0.95f + 1.9f * float(i / 2) / float(points);
-    xy[i + 1] = uniform(random);
-  }
-  GLuint vao = 0, buffer = 0;
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(1, &buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(xy.size() * sizeof(float)), xy.data(), GL_STATIC_DRAW);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glVertexAttribDivisor(1, 1);
-  const GLuint program = BareProgram();
-  TimeBareFrames(state, [&] {
+  Points made = MakePoints(Kind::Scatter, size_t(points));
+  const GLuint vao = BareVao({Interleave({&made.x, &made.y})}, {2}, true);
+  const GLuint program = BareProgram(kBareSquaresVertex);
+  TimeBareFrames(state, Clearing::Window, [&] {
     glUseProgram(program);
     glBindVertexArray(vao);
     glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, points);
+  });
+  glUseProgram(0);
+  state.SetItemsProcessed(int64_t(state.iterations()) * points);
+}
+
+// The bare frame with the line chart's strip.
+void BM_BareLine(benchmark::State& state) {
+  NeedWindow();
+  const GLsizei points = GLsizei(state.range(0));
+  Points made = MakePoints(Kind::Line, size_t(points));
+  const GLuint vao = BareVao({Interleave({&made.x, &made.y})}, {2}, false);
+  const GLuint program = BareProgram(kBareLineVertex);
+  TimeBareFrames(state, Clearing::Window, [&] {
+    glUseProgram(program);
+    glBindVertexArray(vao);
+    glLineWidth(2.0f);
+    glDrawArrays(GL_LINE_STRIP, 0, points);
+  });
+  glUseProgram(0);
+  state.SetItemsProcessed(int64_t(state.iterations()) * points);
+}
+
+// The bare frame with the candle chart's candles.
+void BM_BareCandles(benchmark::State& state) {
+  NeedWindow();
+  const int points = int(state.range(0));
+  Points made = MakePoints(Kind::Candle, size_t(points));
+  const GLuint vao =
+      BareVao({Interleave({&made.x, &made.y, &made.close}), Interleave({&made.low, &made.high})}, {3, 2}, true);
+  const GLuint program = BareProgram(kBareCandlesVertex);
+  glUseProgram(program);
+  glUniform1f(glGetUniformLocation(program, "width"), CandleWidth(points));
+  glUniform2f(glGetUniformLocation(program, "screenres"), float(kWidth), float(kHeight));
+  TimeBareFrames(state, Clearing::Window, [&] {
+    glUseProgram(program);
+    glBindVertexArray(vao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 12, points);
   });
   glUseProgram(0);
   state.SetItemsProcessed(int64_t(state.iterations()) * points);
@@ -295,28 +451,29 @@ void BM_Pick(benchmark::State& state) {
   // isolates as a real one does.
   std::vector<uint32_t> ids = scene.pipeline.Fbos.at("staging").ReadUint32(1);
   state.counters["on_a_point"] = graph::ProbeClickTrace(ids, kWidth / 2, kHeight / 2, kHeight) != 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    graph::Pick(scene.chart, scene.pipeline, kWidth / 2, kHeight / 2, kHeight);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  TimeFrames(state, [&] { graph::Pick(scene.chart, scene.pipeline, kWidth / 2, kHeight / 2, kHeight); });
   if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
 }
 
 // Fixed iteration counts keep the whole run within a few minutes on the
 // software rasteriser.
+BENCHMARK(BM_CopyAndSwap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_BareFrameWindowClear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
-BENCHMARK(BM_BareSquares)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK_CAPTURE(BM_Frame, empty, Kind::Empty)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_BareSquares)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK_CAPTURE(BM_Frame, scatter, Kind::Scatter)
     ->Arg(100'000)->Iterations(30)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BareSquares)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK_CAPTURE(BM_Frame, scatter, Kind::Scatter)
     ->Arg(1'000'000)->Iterations(8)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BareLine)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK_CAPTURE(BM_Frame, line, Kind::Line)
     ->Arg(1'000'000)->Iterations(8)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_BareCandles)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 BENCHMARK_CAPTURE(BM_Frame, candle, Kind::Candle)
     ->Arg(100'000)->Iterations(20)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -324,9 +481,19 @@ BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1
 
 }  // namespace
 
-// The window comes first, so that the output names the renderer measured.
+// Freed memory is kept first, as the entry does, unless asked otherwise;
+// the window comes next, so that the output names the renderer measured.
 int main(int argc, char** argv) {
+  const bool keep = !(argc > 1 && std::string(argv[1]) == "--release-freed-memory");
+  if (keep) {
+    graph::KeepFreedMemory();
+  } else {
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
   NeedWindow();
+  benchmark::AddCustomContext("freed_memory", keep ? "kept (KeepFreedMemory)" : "released (malloc defaults)");
   benchmark::AddCustomContext("GL_RENDERER", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   benchmark::AddCustomContext("GL_VERSION", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   benchmark::Initialize(&argc, argv);

@@ -1,0 +1,137 @@
+// Resident memory of the viewer at each step of its start-up, in one
+// process that starts as the entry does (KeepFreedMemory, hidden 800 x 600
+// window, pipeline "graph", the chart) and then draws frames as the frame
+// loop does. Counters, in MiB of VmRSS from /proc/self/status:
+//
+//   window_MB:   after the window and its GL context are made
+//   pipeline_MB: after LoadNamedPipeline("graph") (staging made, not drawn)
+//   loaded_MB:   after ChartFromConfigFile: series uploaded, plots set up
+//   frame1_MB:   after the first frame (its clear is whole)
+//   frame10_MB:  after 10 frames
+//   peak_MB:     VmHWM at the end
+//   floats_MB:   the values of the chart's CSV series (points x columns x 4
+//                bytes), counted from the plots' point counts and channels
+//
+// The chart is the first argument (--chart=<path>, relative paths from the
+// working directory), by default examples/large/chart.json, whose CSV path
+// is relative to the repository's top: run from there. One iteration: the
+// steps happen once per process.
+#include <benchmark/benchmark.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "graph/chart.h"
+#include "graph/frame.h"
+#include "korvo/gl.h"
+#include "korvo/pipeline.h"
+#include "korvo/vbo.h"
+
+namespace {
+
+// The chart measured: set once from the command line, before the run.
+std::string chartpath = "examples/large/chart.json";
+
+double StatusMib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    std::istringstream values(line.substr(field.size() + 1));
+    long kib = 0;
+    values >> kib;
+    return double(kib) / 1024;
+  }
+  return -1;
+}
+
+void BM_Memory(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!glfwInit()) {
+      state.SkipWithError("no X display (run under xvfb-run)");
+      return;
+    }
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(800, 600, "Tarnel memory benchmark", nullptr, nullptr);
+    if (!window) {
+      state.SkipWithError("cannot create the window");
+      return;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    state.counters["window_MB"] = StatusMib("VmRSS");
+
+    graph::Scene scene;
+    scene.axesvao = korvo::NewVao();
+    glEnable(GL_TEXTURE_2D);
+    auto pipeline = korvo::LoadNamedPipeline("graph");
+    if (!pipeline) {
+      state.SkipWithError(pipeline.error().text.c_str());
+      return;
+    }
+    scene.pipeline = std::move(*pipeline);
+    glFinish();
+    state.counters["pipeline_MB"] = StatusMib("VmRSS");
+
+    auto chart = graph::ChartFromConfigFile(chartpath);
+    if (!chart) {
+      state.SkipWithError(chart.error().text.c_str());
+      return;
+    }
+    scene.chart = std::move(*chart);
+    glFinish();
+    state.counters["loaded_MB"] = StatusMib("VmRSS");
+
+    // Each CSV series a plot uses, once: its values were uploaded.
+    std::set<std::string> counted;
+    double floats = 0;
+    for (const graph::Plot& plot : scene.chart.Plots)
+      for (const std::string& name : plot.Values) {
+        auto found = scene.chart.Data.find(name);
+        if (found == scene.chart.Data.end() || !counted.insert(name).second) continue;
+        if (auto* values = dynamic_cast<const graph::DataSeriesArr*>(found->second.get()))
+          floats += double(values->NumValues()) * 4;
+      }
+    state.counters["floats_MB"] = floats / (1 << 20);
+
+    graph::ChartView view = graph::NewChartView();
+    for (int frame = 1; frame <= 10; ++frame) {
+      graph::DrawFrame(scene, view, 800, 600);
+      glfwSwapBuffers(window);
+      glFinish();
+      if (frame == 1) state.counters["frame1_MB"] = StatusMib("VmRSS");
+    }
+    state.counters["frame10_MB"] = StatusMib("VmRSS");
+    state.counters["peak_MB"] = StatusMib("VmHWM");
+  }
+}
+
+BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Memory kept in the process counts as resident, so the run starts as the
+// entry does.
+int main(int argc, char** argv) {
+  graph::KeepFreedMemory();
+  const std::string option = "--chart=";
+  if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0) {
+    chartpath = std::string(argv[1]).substr(option.size());
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
+  benchmark::AddCustomContext("chart", chartpath);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
