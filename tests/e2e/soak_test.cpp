@@ -29,10 +29,10 @@ using e2e::kStepTimeout;
 constexpr int kScatterPoints = 60000;
 constexpr int kLineVertices = 30000;
 constexpr int kCandles = 10000;
-constexpr int kActions = 900;
+constexpr int kActions = 1000;
 // Memory is measured from here on: the chart is loaded and the first
 // frames of every kind of input have been drawn.
-constexpr int kSettledAction = 90;
+constexpr int kSettledAction = 100;
 constexpr double kAllowedGrowth = 0.05;
 
 // Writes the three CSV files and the chart naming them into dir; returns the
@@ -93,42 +93,51 @@ long ResidentKb(pid_t pid) {
   return -1;
 }
 
-// One random input action: what it sends and how many X events that is.
+// Random input actions. Each sends its events at once or across a few
+// frames; the caller waits one frame after each. Picks and exact view
+// changes are the business of other tests: here only the stream matters,
+// so most actions take one or two frames.
 class RandomInput {
  public:
   explicit RandomInput(e2e::XSession& session) : session_(session), random_(20240611) {}
 
   korvo::Status Next() {
-    switch (Pick(10)) {
+    switch (Pick(12)) {
       case 0:
-      case 1:
-      case 2: return HoldKey();
-      case 3: return Wheel();
-      case 4: return Drag(e2e::kLeftButton, false);
-      case 5: return Drag(e2e::kRightButton, false);
-      case 6: return Drag(e2e::kRightButton, true);
-      case 7:
-      case 8: return Click();
-      default: return Tap(XK_KP_1);
+      case 1: return HoldKey();
+      case 2:
+      case 3: return TapKey();
+      case 4:
+      case 5: return Wheel();
+      case 6: return Drag(e2e::kLeftButton, false);
+      case 7: return Drag(e2e::kRightButton, false);
+      case 8: return Drag(e2e::kRightButton, true);
+      case 9:
+      case 10: return QuickClick();
+      default: return Click();
     }
   }
 
   int events() const { return events_; }
 
  private:
+  static constexpr e2e::KeySymbol kKeys[] = {XK_w, XK_s, XK_a, XK_d, XK_Up, XK_Down, XK_Left, XK_Right, XK_KP_1};
+
   int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
   int X() { return 20 + Pick(760); }
   int Y() { return 20 + Pick(560); }
+  e2e::KeySymbol Key() { return kKeys[Pick(std::size(kKeys))]; }
 
+  // A key held across one to three frames.
   korvo::Status HoldKey() {
-    static constexpr e2e::KeySymbol kKeys[] = {XK_w, XK_s, XK_a, XK_d, XK_Up, XK_Down, XK_Left, XK_Right, XK_KP_1};
     events_ += 2;
-    return session_.HoldKey(kKeys[Pick(std::size(kKeys))], 1 + Pick(4), kStepTimeout);
+    return session_.HoldKey(Key(), 1 + Pick(3), kStepTimeout);
   }
 
-  korvo::Status Tap(e2e::KeySymbol key) {
+  // Press and release in one flush: the viewer sees the press once.
+  korvo::Status TapKey() {
     events_ += 2;
-    return session_.TapKey(key);
+    return session_.TapKey(Key());
   }
 
   korvo::Status Wheel() {
@@ -137,23 +146,38 @@ class RandomInput {
     return session_.Scroll(steps);
   }
 
-  // A drag of a few pixels to a third of the window, so the view moves,
-  // stretches and turns without running off for good.
+  // A press, a few moves of up to a sixth of the window with a frame after
+  // each, and a release; with Left Control held throughout if asked.
   korvo::Status Drag(int button, bool control) {
-    int x0 = X(), y0 = Y();
-    int x1 = std::clamp(x0 + Pick(241) - 120, 0, 799), y1 = std::clamp(y0 + Pick(181) - 90, 0, 599);
-    int steps = 2 + Pick(3);
+    int x = X(), y = Y();
+    int steps = 1 + Pick(3);
     events_ += 3 + steps + (control ? 2 : 0);
     if (control) {
       if (auto pressed = session_.PressKey(XK_Control_L); !pressed) return pressed;
     }
-    auto dragged = session_.Drag(button, x0, y0, x1, y1, steps, kStepTimeout);
-    if (control) {
-      if (auto released = session_.ReleaseKey(XK_Control_L); !released) return released;
+    if (auto moved = session_.MovePointer(x, y); !moved) return moved;
+    if (auto pressed = session_.PressButton(button); !pressed) return pressed;
+    for (int step = 0; step < steps; ++step) {
+      x = std::clamp(x + Pick(81) - 40, 0, 799);
+      y = std::clamp(y + Pick(61) - 30, 0, 599);
+      if (auto moved = session_.MovePointer(x, y); !moved) return moved;
+      if (auto frame = session_.WaitFrames(1, kStepTimeout); !frame) return frame;
     }
-    return dragged;
+    if (auto released = session_.ReleaseButton(button); !released) return released;
+    if (control) return session_.ReleaseKey(XK_Control_L);
+    return {};
   }
 
+  // Press and release without a frame between them.
+  korvo::Status QuickClick() {
+    events_ += 3;
+    if (auto moved = session_.MovePointer(X(), Y()); !moved) return moved;
+    if (auto pressed = session_.PressButton(e2e::kLeftButton); !pressed) return pressed;
+    return session_.ReleaseButton(e2e::kLeftButton);
+  }
+
+  // A click the viewer sees as one: press, held state and release in
+  // separate frames, so it picks.
   korvo::Status Click() {
     events_ += 3;
     return session_.Click(e2e::kLeftButton, X(), Y(), kStepTimeout);

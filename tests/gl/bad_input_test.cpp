@@ -61,8 +61,8 @@ TEST_F(BadAssets, UndecodablePipelineFilesFailWithTheirLine) {
     const char* error;
   } cases[] = {
       {"yaml",
-       "pipeline yaml: parse error at line 1, column 2: syntax error while parsing value - invalid literal; last "
-       "read: 'st'"},
+       "pipeline yaml: parse error at line 1, column 1: syntax error while parsing value - invalid literal; last "
+       "read: 's'"},
       {"typed", "pipeline typed: [0].Materials: expected an array, got string"},
       {"missing", "open assets/pipeline/missing.json: No such file or directory"},
   };

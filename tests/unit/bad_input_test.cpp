@@ -157,7 +157,7 @@ TEST(BadCsv, LoadsWhatParsesAndSaysWhatDoesNot) {
   const graph::CSVSource source{"bad.csv", {"a", "b"}, "", 0, 0};
   const std::string longLine(70000, '2');
   const CsvCase cases[] = {
-      {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,1", 17),
+      {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR,1", 18),
        "Parse line 1 col 0 as float failed\nParse line 2 col 0 as float failed\n"
        "Parse line 3 col 0 as float failed\n",
        {0, 0, 0}, {0, 0, 1}},
@@ -296,7 +296,7 @@ TEST(BadPipeline, EachFailsWithItsLineNamingThePipeline) {
     const char* error;  // after "pipeline bad: "
   } cases[] = {
       {"not JSON", "stages:\n  - Fbo: staging\n",
-       "parse error at line 1, column 2: syntax error while parsing value - invalid literal; last read: 'st'"},
+       "parse error at line 1, column 1: syntax error while parsing value - invalid literal; last read: 's'"},
       {"an object", R"({"Fbo": "staging"})", "document: expected an array, got object"},
       {"a stage a string", R"(["staging"])", "[0]: expected an object, got string"},
       {"shader a number", R"([{"Shader": 3}])", "[0].Shader: expected a string, got number"},
@@ -334,7 +334,7 @@ TEST(BadPng, TruncatedOrRefusedLayoutsFailWithTheirLine) {
       {"empty", "", "texture t.png: PNG data ends early (truncated)"},
       {"signature only", rgba.substr(0, 8), "texture t.png: PNG data ends early (truncated)"},
       {"cut in the pixel data", rgba.substr(0, rgba.size() - 20), "texture t.png: PNG data ends early (truncated)"},
-      {"not a PNG", "GIF89a", "texture t.png: Not a PNG file"},
+      {"a GIF", std::string("GIF89a\2\0\2\0\0\0\0;", 14), "texture t.png: Not a PNG file"},
       {"RGB without alpha", Png(PNG_COLOR_TYPE_RGB, 8, 3),
        "texture t.png decoded unrecognized format RGB 8-bit"},
       {"16-bit RGBA", Png(PNG_COLOR_TYPE_RGB_ALPHA, 16, 8),
