@@ -1,9 +1,9 @@
 // One frame, stage by stage. Every stage change resets the viewport to the
 // stage's framebuffer, so each stage sets it back to the window's size
 // before it draws: the chart is drawn into the lower-left dimx x dimy part
-// of staging. The viewport goes through the pipeline, which records it for
-// staging, so that stage 0 clears only what the frames since its last clear
-// drew into instead of all 4096 x 4096 pixels.
+// of staging. The viewport and the line width go through the pipeline,
+// which records them for staging, so that stage 0 clears only what the
+// frames since its last clear drew into instead of all 4096 x 4096 pixels.
 #include "graph/frame.h"
 
 #include <malloc.h>
@@ -32,7 +32,7 @@ void DrawPlots(Scene& scene, int dimx, int dimy) {
 // ---- Stage 3: axes, ticks and labels ---------------------------------------
 void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, int dimx, int dimy) {
   SetViewport(scene.pipeline, dimx, dimy);
-  glLineWidth(2.0f);
+  scene.pipeline.SetLineWidth(2.0f);
   scene.axesvao.Bind();
   glUniformMatrix4fv(scene.pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
   Axes(view).Lines(scene.axesdata);

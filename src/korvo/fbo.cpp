@@ -16,17 +16,9 @@ namespace {
 // samples from loses its binding.
 constexpr int kScratchUnit = 42;
 
-// A wide line or point reaches half its width past the viewport's edge;
-// one pixel more covers the rounding of its rim.
-int SpillOfWidestLineOrPoint() {
-  float widest = 1;
-  for (GLenum range : {GL_ALIASED_LINE_WIDTH_RANGE, GL_SMOOTH_LINE_WIDTH_RANGE, GL_POINT_SIZE_RANGE}) {
-    GLfloat bounds[2] = {1, 1};
-    glGetFloatv(range, bounds);
-    widest = std::max(widest, bounds[1]);
-  }
-  return int(std::ceil(widest / 2)) + 1;
-}
+// A line or point reaches half its width past its viewport's edge; one
+// pixel more covers the rounding of its rim.
+int Reach(float width) { return int(std::ceil(std::max(width, 1.0f) / 2)) + 1; }
 
 int ClampToInt(int64_t value) { return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
@@ -42,7 +34,9 @@ Fbo NewFbo(int width, int height) {
   result.width = width;
   result.height = height;
   glGenFramebuffers(1, &result.fbo);
-  result.spill = SpillOfWidestLineOrPoint();
+  GLfloat pointsizes[2] = {1, 1};
+  glGetFloatv(GL_POINT_SIZE_RANGE, pointsizes);
+  result.largestPointSize = pointsizes[1];
   DumpErr();
   return result;
 }
@@ -110,24 +104,48 @@ void Fbo::SetViewport(int x, int y, int viewportwidth, int viewportheight) {
   glViewport(x, y, viewportwidth, viewportheight);
   // GL refuses a negative size and keeps the viewport it had.
   if (viewportwidth < 0 || viewportheight < 0) return;
-  PixelRect viewport{x, y, ClampToInt(int64_t(x) + viewportwidth), ClampToInt(int64_t(y) + viewportheight)};
-  recordedViewport = viewport;
-  drawnSinceClear = Union(drawnSinceClear, viewport);
+  recordedViewport =
+      PixelRect{x, y, ClampToInt(int64_t(x) + viewportwidth), ClampToInt(int64_t(y) + viewportheight)};
+  GLfloat linewidth = 1;
+  glGetFloatv(GL_LINE_WIDTH, &linewidth);
+  RecordViewport(linewidth);
+}
+
+void Fbo::SetLineWidth(float linewidth) {
+  glLineWidth(linewidth);
+  if (recordedViewport) RecordViewport(linewidth);
+}
+
+void Fbo::RecordViewport(float linewidth) {
+  // Points take the size the vertex shader gives them when it may, else
+  // the one in force.
+  GLfloat pointsize = largestPointSize;
+  if (!glIsEnabled(GL_PROGRAM_POINT_SIZE)) glGetFloatv(GL_POINT_SIZE, &pointsize);
+  const int reach = Reach(std::max(linewidth, pointsize));
+  const PixelRect& viewport = *recordedViewport;
+  drawnSinceClear = Union(drawnSinceClear, PixelRect{ClampToInt(int64_t(viewport.x0) - reach),
+                                                     ClampToInt(int64_t(viewport.y0) - reach),
+                                                     ClampToInt(int64_t(viewport.x1) + reach),
+                                                     ClampToInt(int64_t(viewport.y1) + reach)});
 }
 
 void Fbo::Clear() {
   if (!recordedViewport) clearWhole = true;
   ClearRecorded();
   // The viewport in force stays; what is drawn next lands in it.
-  drawnSinceClear = recordedViewport;
+  drawnSinceClear.reset();
+  if (recordedViewport) {
+    GLfloat linewidth = 1;
+    glGetFloatv(GL_LINE_WIDTH, &linewidth);
+    RecordViewport(linewidth);
+  }
 }
 
 std::optional<PixelRect> Fbo::NextClearRegion() const {
   if (clearWhole || !recordedViewport) return std::nullopt;
   if (!drawnSinceClear) return PixelRect{};
   const PixelRect& drawn = *drawnSinceClear;
-  return PixelRect{std::max(0, ClampToInt(int64_t(drawn.x0) - spill)), std::max(0, ClampToInt(int64_t(drawn.y0) - spill)),
-                   ClampToInt(int64_t(drawn.x1) + spill), ClampToInt(int64_t(drawn.y1) + spill)};
+  return PixelRect{std::max(0, drawn.x0), std::max(0, drawn.y0), drawn.x1, drawn.y1};
 }
 
 void Fbo::ClearRecorded() {

@@ -26,8 +26,10 @@ struct PixelRect {
 // Clearing a 4096 x 4096 target costs far more than drawing a window's
 // worth of it, so the Fbo records where drawing can have landed since its
 // last clear and clears only there: the viewports set through SetViewport,
-// widened by the farthest a wide line or point can reach past its viewport.
-// What a limited clear leaves is exactly what a whole clear would leave.
+// each widened by how far the lines and points drawn in it can reach past
+// its edges. What a limited clear leaves is exactly what a whole clear
+// would leave, as long as drawing into the Fbo sets its viewport and line
+// width through SetViewport and SetLineWidth.
 struct Fbo {
   GLuint fbo = 0;
   // Attachment index to texture: -1 is depth, 0 and up are colour indices.
@@ -46,14 +48,15 @@ struct Fbo {
   // viewport may have been drawn with.
   bool clearWhole = true;
   // Union of the viewports set through SetViewport since the last clear,
-  // the one in force included; none when nothing can have been drawn.
+  // the one in force included, each widened by the reach of the lines and
+  // points drawn in it; none when nothing can have been drawn.
   std::optional<PixelRect> drawnSinceClear;
   // The viewport in force when SetViewport set it; none when RenderTarget's
   // is (or none was set here).
   std::optional<PixelRect> recordedViewport;
-  // How far past its viewport a line or point of the widest size the driver
-  // allows can reach, in pixels (NewFbo asks the driver).
-  int spill = 0;
+  // The largest point size the driver allows (NewFbo asks it): the reach
+  // of points whose size the vertex shader sets.
+  float largestPointSize = 1;
   // Clear colour (RGBA) and depth of the last clear; other values make the
   // next clear whole.
   std::optional<std::array<float, 5>> lastClearValues;
@@ -88,11 +91,18 @@ struct Fbo {
   void RenderTargetCleared();
 
   // Sets the viewport of the bound framebuffer (RenderTarget) to (x, y,
-  // width, height) and records it for the next clear. It replaces
-  // RenderTarget's viewport: a caller that routes its viewport through here
-  // sets it before drawing. A negative width or height is passed on to GL
-  // (which refuses it) and recorded as nothing. Needs a current GL context.
+  // width, height) and records it for the next clear, widened by the reach
+  // of the line width and point size in force. It replaces RenderTarget's
+  // viewport: a caller that routes its viewport through here sets it before
+  // drawing. A negative width or height is passed on to GL (which refuses
+  // it) and recorded as nothing. Needs a current GL context.
   void SetViewport(int x, int y, int viewportwidth, int viewportheight);
+
+  // Sets the GL line width and widens the recorded viewport in force by its
+  // reach. While drawing into this framebuffer with a viewport from
+  // SetViewport, change the line width only through here. Needs a current
+  // GL context.
+  void SetLineWidth(float linewidth);
 
   // Clears what glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) clears,
   // with the current clear colour and depth, and sets every unsigned
@@ -106,8 +116,8 @@ struct Fbo {
   void Clear();
 
   // The region the next Clear covers if the clear values stay: the union of
-  // viewports, each side widened by spill and cut at 0; none when the clear
-  // is whole; an empty rectangle when nothing needs clearing.
+  // the widened viewports, cut at 0; none when the clear is whole; an empty
+  // rectangle when nothing needs clearing.
   std::optional<PixelRect> NextClearRegion() const;
 
   // Reads the lower-left width x height texels of the unsigned integer
@@ -134,11 +144,12 @@ struct Fbo {
  private:
   void BindChannel(int channel, int unit, GLint filter) const;
   void ClearRecorded();
+  void RecordViewport(float linewidth);
 };
 
 // Generates a framebuffer name for a width x height target with no
-// attachments; it is not bound. Asks the driver how wide lines and points
-// can be (spill). Needs a current GL context.
+// attachments; it is not bound. Asks the driver how large points can be.
+// Needs a current GL context.
 Fbo NewFbo(int width, int height);
 
 // Binds the window's framebuffer for drawing and reading; the viewport is

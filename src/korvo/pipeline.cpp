@@ -157,14 +157,24 @@ void Pipeline::UseStage(int stageindex) {
   (program == Shaders.end() ? Shader{} : program->second).Use();
 }
 
+Fbo* Pipeline::CurrentTarget() {
+  if (At < 0 || size_t(At) >= Stages.size() || Stages[At].Fbo.empty()) return nullptr;
+  auto target = Fbos.find(Stages[At].Fbo);
+  return target == Fbos.end() ? nullptr : &target->second;
+}
+
 void Pipeline::SetViewport(int x, int y, int width, int height) {
-  if (At >= 0 && size_t(At) < Stages.size() && !Stages[At].Fbo.empty()) {
-    if (auto target = Fbos.find(Stages[At].Fbo); target != Fbos.end()) {
-      target->second.SetViewport(x, y, width, height);
-      return;
-    }
-  }
-  glViewport(x, y, width, height);
+  if (Fbo* target = CurrentTarget())
+    target->SetViewport(x, y, width, height);
+  else
+    glViewport(x, y, width, height);
+}
+
+void Pipeline::SetLineWidth(float width) {
+  if (Fbo* target = CurrentTarget())
+    target->SetLineWidth(width);
+  else
+    glLineWidth(width);
 }
 
 GLint Pipeline::UniLoc(const std::string& name) const {

@@ -78,6 +78,12 @@ struct Pipeline {
   // context.
   void SetViewport(int x, int y, int width, int height);
 
+  // Sets the line width for the current stage's draws: for a stage that
+  // draws into an FBO through Fbo::SetLineWidth, which records how far its
+  // lines reach past the viewport; otherwise plainly. Needs a current GL
+  // context.
+  void SetLineWidth(float width);
+
   // Location of the uniform name in the current stage's program; -1 when
   // the program lacks it or there is no stage. Asks GL on every call.
   // Needs a current GL context.
@@ -90,6 +96,10 @@ struct Pipeline {
   // Enters the next stage and returns true; at the last stage does nothing
   // and returns false. Needs a current GL context.
   bool Step();
+
+ private:
+  // The FBO the current stage draws into; null for the window.
+  Fbo* CurrentTarget();
 };
 
 // Loads the pipeline asset name + ".json" and builds everything its stages

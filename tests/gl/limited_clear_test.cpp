@@ -65,8 +65,17 @@ void main() {
   return built.value_or(korvo::Shader{});
 }
 
-// A cover of the viewport, then a line 21 pixels wide on its right edge.
-void DrawCoverAndEdge(korvo::Shader program, unsigned base, float shade) {
+// The line width, set through `fbo` when one is given.
+void LineWidth(korvo::Fbo* fbo, float width) {
+  if (fbo)
+    fbo->SetLineWidth(width);
+  else
+    glLineWidth(width);
+}
+
+// A cover of the viewport, then a line 21 pixels wide on its right edge;
+// the width is set through `fbo` when one is given.
+void DrawCoverAndEdge(korvo::Shader program, unsigned base, float shade, korvo::Fbo* fbo = nullptr) {
   program.Use();
   glUniform1ui(glGetUniformLocation(program.program, "base"), base);
   glUniform4f(glGetUniformLocation(program.program, "colour"), shade, 1.0f - shade, 0.5f, 1.0f);
@@ -74,9 +83,9 @@ void DrawCoverAndEdge(korvo::Shader program, unsigned base, float shade) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glUniform4f(glGetUniformLocation(program.program, "colour"), 1.0f, 1.0f, shade, 1.0f);
   glUniform1i(glGetUniformLocation(program.program, "edge"), 1);
-  glLineWidth(21.0f);
+  LineWidth(fbo, 21.0f);
   glDrawArrays(GL_LINES, 0, 2);
-  glLineWidth(1.0f);
+  LineWidth(fbo, 1.0f);
 }
 
 korvo::Fbo Target() {
@@ -129,7 +138,7 @@ TEST_F(LimitedClearTest, LimitedClearsLeaveWhatWholeClearsLeaveAsTheViewportsShr
     limited.RenderTargetCleared();
     for (const Viewport& v : {frame.first, frame.second}) {
       limited.SetViewport(v.x, v.y, v.width, v.height);
-      DrawCoverAndEdge(program, base, shade);
+      DrawCoverAndEdge(program, base, shade, &limited);
     }
     ClearWhole(whole);
     for (const Viewport& v : {frame.first, frame.second}) {
@@ -143,21 +152,27 @@ TEST_F(LimitedClearTest, LimitedClearsLeaveWhatWholeClearsLeaveAsTheViewportsShr
 }
 
 // The wide line reaches past its viewport's right edge, so the limited
-// clear must reach past it too; a clear of the viewports alone would leave
-// the line's outer half behind.
+// clear must reach past it too: by half the line's width and a pixel, no
+// more than the widest line drawn needs.
 TEST_F(LimitedClearTest, WideLinesReachPastTheirViewportAndAreClearedAllTheSame) {
   korvo::Shader program = CoverProgram();
   korvo::Fbo limited = Target();
   limited.RenderTargetCleared();
   limited.SetViewport(0, 0, 400, 300);
-  DrawCoverAndEdge(program, 5, 0.0f);
+  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 402, 302}));  // 1 pixel wide: 1 past
+  DrawCoverAndEdge(program, 5, 0.0f, &limited);
   std::vector<uint32_t> ids = limited.ReadUint32(1);
   EXPECT_NE(ids[size_t(150) * kSide + 405], 0u) << "the line does not reach past x = 400 on this driver";
 
-  ASSERT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 400 + limited.spill, 300 + limited.spill}));
-  EXPECT_GE(limited.spill, 11);  // half of 21, and more
+  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 412, 312}));  // 21 wide: 11 past
   limited.RenderTargetCleared();
   EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
+
+  // A line width set before the viewport counts as well.
+  limited.SetLineWidth(9.0f);
+  limited.SetViewport(10, 20, 100, 100);
+  limited.SetLineWidth(1.0f);
+  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{4, 14, 116, 126}));
 }
 
 // Other clear values than the last clear's: a limited clear would leave
@@ -193,7 +208,7 @@ TEST_F(LimitedClearTest, DrawingWithRenderTargetsViewportMakesTheNextClearWhole)
   limited.SetViewport(0, 0, 100, 100);
   limited.RenderTarget();
   limited.SetViewport(0, 0, 50, 60);
-  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 100 + limited.spill, 100 + limited.spill}));
+  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 102, 102}));
 }
 
 // ---- The viewer's frames ---------------------------------------------------
