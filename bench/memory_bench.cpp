@@ -7,7 +7,7 @@
 //   pipeline_MB: after LoadNamedPipeline("graph") (staging made, not drawn)
 //   loaded_MB:   after ChartFromConfigFile: series uploaded, plots set up
 //   frame1_MB:   after the first frame (its clear is whole)
-//   frame10_MB:  after 10 frames
+//   frame3_MB:   after 3 frames
 //   peak_MB:     VmHWM at the end
 //   floats_MB:   the values of the chart's CSV series (points x columns x 4
 //                bytes), counted from the plots' point counts and channels
@@ -15,7 +15,9 @@
 // The chart is the first argument (--chart=<path>, relative paths from the
 // working directory), by default examples/large/chart.json, whose CSV path
 // is relative to the repository's top: run from there. One iteration: the
-// steps happen once per process.
+// steps happen once per process. --release-freed-memory (before it) leaves
+// malloc's defaults instead of KeepFreedMemory, to show what keeping freed
+// memory costs in resident memory.
 #include <benchmark/benchmark.h>
 
 #define GLFW_INCLUDE_NONE
@@ -102,13 +104,13 @@ void BM_Memory(benchmark::State& state) {
     state.counters["floats_MB"] = floats / (1 << 20);
 
     graph::ChartView view = graph::NewChartView();
-    for (int frame = 1; frame <= 10; ++frame) {
+    for (int frame = 1; frame <= 3; ++frame) {
       graph::DrawFrame(scene, view, 800, 600);
       glfwSwapBuffers(window);
       glFinish();
       if (frame == 1) state.counters["frame1_MB"] = StatusMib("VmRSS");
     }
-    state.counters["frame10_MB"] = StatusMib("VmRSS");
+    state.counters["frame3_MB"] = StatusMib("VmRSS");
     state.counters["peak_MB"] = StatusMib("VmHWM");
   }
 }
@@ -120,7 +122,15 @@ BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Memory kept in the process counts as resident, so the run starts as the
 // entry does.
 int main(int argc, char** argv) {
-  graph::KeepFreedMemory();
+  const bool keep = !(argc > 1 && std::string(argv[1]) == "--release-freed-memory");
+  if (keep) {
+    graph::KeepFreedMemory();
+  } else {
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+  }
+  benchmark::AddCustomContext("freed_memory", keep ? "kept (KeepFreedMemory)" : "released (malloc defaults)");
   const std::string option = "--chart=";
   if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0) {
     chartpath = std::string(argv[1]).substr(option.size());
