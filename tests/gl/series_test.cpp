@@ -56,6 +56,17 @@ TEST_F(SeriesTest, ArrUploadsItsValuesOnce) {
   EXPECT_EQ(next, first + 1);  // no name was taken in between
 }
 
+// The values live on in the buffer alone: the list is released, its
+// storage returned, and the count stays what was uploaded.
+TEST_F(SeriesTest, ArrReleasesItsValuesOnceUploadedAndKeepsItsCount) {
+  graph::DataSeriesArr series(std::vector<float>(1000, 2.5f));
+  series.SetupVBO();
+  EXPECT_TRUE(series.AllValues().empty());
+  EXPECT_EQ(series.data.capacity(), 0u);
+  EXPECT_EQ(series.NumValues(), 1000u);
+  EXPECT_EQ(BufferContents(series.vbo), std::vector<float>(1000, 2.5f));
+}
+
 TEST_F(SeriesTest, ConstHoldsExactlyOneValue) {
   graph::DataSeriesConst series(4.5f);
   EXPECT_EQ(series.NumValues(), 4294967295u);
