@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite of an existing build folder under an X display,
 # then the unit, GL and fuzz-corpus tests once more from a second build folder
-# made with AddressSanitizer and UndefinedBehaviorSanitizer (leaks inside the
-# GL driver and the X libraries are suppressed by
-# tests/sanitizers/lsan.supp). Both runs always run; the script fails if
-# either does.
+# made with AddressSanitizer and UndefinedBehaviorSanitizer, leak checks
+# included. Both runs always run; the script fails if either does.
 #   run-tests.sh [build] [sanitizer-build]      (default: build build-asan)
 set -uo pipefail
 build=${1:-build}
@@ -18,8 +16,7 @@ status=0
 echo "== unit, GL and fuzz-corpus tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 if cmake -S "$root" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SANITIZE=ON -DTARNEL_BENCH=OFF >/dev/null &&
     cmake --build "$sanitized" -j "$jobs" --target tests_unit tests_gl tests_fuzz; then
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_init_order=1:detect_stack_use_after_return=1
-  export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
+  export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd "$sanitized" && bash "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 300 -L 'unit|gl|fuzz') ||
     status=1

@@ -81,10 +81,15 @@ TEST_F(BadAssets, FailedShadersAndTexturesArePrintedAndStoredAsZero) {
   Write("shader", "broken.vs", "#version 420\nvoid main() { gl_Position = nonsense; }\n");
   Write("shader", "broken.fs", "#version 420\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
   Write("shader", "halfdone.vs", "#version 420\nvoid main() { gl_Position = vec4(0.0); }\n");
-  const std::string rgba = testpng::Encode({.width = 2, .height = 2, .data = std::vector<uint8_t>(16, 200)});
-  Write("tex", "cut.png", rgba.substr(0, rgba.size() - 20));
-  Write("tex", "rgb.png",
-        testpng::Encode({.color_type = PNG_COLOR_TYPE_RGB, .data = std::vector<uint8_t>{10, 20, 30}}));
+  testpng::Image rgba;
+  rgba.width = rgba.height = 2;
+  rgba.data.assign(16, 200);
+  const std::string rgbaBytes = testpng::Encode(rgba);
+  Write("tex", "cut.png", rgbaBytes.substr(0, rgbaBytes.size() - 20));
+  testpng::Image rgb;
+  rgb.color_type = PNG_COLOR_TYPE_RGB;
+  rgb.data = {10, 20, 30};
+  Write("tex", "rgb.png", testpng::Encode(rgb));
   Write("pipeline", "engine.json", R"([
     {"Shader": "nosuch"},
     {"Shader": "halfdone"},

@@ -316,12 +316,14 @@ TEST(BadPipeline, EachFailsWithItsLineNamingThePipeline) {
   }
 }
 
+// A 2 x 2 image of one layout.
 std::string Png(int colorType, int bitDepth, size_t bytesPerPixel) {
-  return testpng::Encode({.width = 2,
-                          .height = 2,
-                          .color_type = colorType,
-                          .bit_depth = bitDepth,
-                          .data = std::vector<uint8_t>(4 * bytesPerPixel, 200)});
+  testpng::Image image;
+  image.width = image.height = 2;
+  image.color_type = colorType;
+  image.bit_depth = bitDepth;
+  image.data.assign(4 * bytesPerPixel, 200);
+  return testpng::Encode(image);
 }
 
 TEST(BadPng, TruncatedOrRefusedLayoutsFailWithTheirLine) {
