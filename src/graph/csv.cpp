@@ -294,8 +294,11 @@ void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Dat
 }
 
 korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
-  int descriptor = open(Filename.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opening a named pipe without a writer would wait for one forever; open
+  // without waiting, then read as usual (such a pipe reads as empty).
+  int descriptor = open(Filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return korvo::Fail("open " + Filename + ": " + std::strerror(errno));
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   FileReader reader(descriptor);
   LoadCsv(*this, reader, Data);

@@ -2,6 +2,7 @@
 // already taken, and where reading stops.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -317,6 +318,21 @@ TEST_F(CsvFile, FolderIsAReadError) {
   auto status = source.addToChart(data);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Stopped reading " + source.Filename + " at line 1: Is a directory\n");
+  EXPECT_TRUE(status.has_value());
+  EXPECT_EQ(Values(data, "t"), Floats{});
+  EXPECT_FALSE(data.contains("a"));
+}
+
+// A named pipe that no program writes to reads as empty instead of waiting
+// for a writer forever.
+TEST_F(CsvFile, PipeWithoutWriterReadsAsEmpty) {
+  CSVSource source = Source({"a"}, "t");
+  source.Filename = (folder_ / "pipe.csv").string();
+  ASSERT_EQ(mkfifo(source.Filename.c_str(), 0600), 0);
+  SeriesMap data;
+  testing::internal::CaptureStdout();
+  auto status = source.addToChart(data);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(status.has_value());
   EXPECT_EQ(Values(data, "t"), Floats{});
   EXPECT_FALSE(data.contains("a"));
