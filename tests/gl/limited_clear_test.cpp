@@ -134,7 +134,9 @@ TEST_F(LimitedClearTest, LimitedClearsLeaveWhatWholeClearsLeaveAsTheViewportsShr
   for (const auto& frame : frames) {
     SCOPED_TRACE(testing::Message() << "frame " << base);
     const float shade = float(base % 7) / 7.0f;
-    if (base > 1) ASSERT_TRUE(limited.NextClearRegion().has_value()) << "the clear would be whole";
+    if (base > 1) {
+      ASSERT_TRUE(limited.NextClearRegion().has_value()) << "the clear would be whole";
+    }
     limited.RenderTargetCleared();
     for (const Viewport& v : {frame.first, frame.second}) {
       limited.SetViewport(v.x, v.y, v.width, v.height);
