@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "freed_memory_option.h"
 #include "graph/frame.h"
 #include "graph/pick.h"
 #include "korvo/gl.h"
@@ -484,16 +485,8 @@ BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1
 // Freed memory is kept first, as the entry does, unless asked otherwise;
 // the window comes next, so that the output names the renderer measured.
 int main(int argc, char** argv) {
-  const bool keep = !(argc > 1 && std::string(argv[1]) == "--release-freed-memory");
-  if (keep) {
-    graph::KeepFreedMemory();
-  } else {
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
-  }
+  ApplyFreedMemoryOption(argc, argv);
   NeedWindow();
-  benchmark::AddCustomContext("freed_memory", keep ? "kept (KeepFreedMemory)" : "released (malloc defaults)");
   benchmark::AddCustomContext("GL_RENDERER", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   benchmark::AddCustomContext("GL_VERSION", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   benchmark::Initialize(&argc, argv);

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "graph/chart.h"
+#include "freed_memory_option.h"
 #include "graph/frame.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
@@ -122,15 +123,7 @@ BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Memory kept in the process counts as resident, so the run starts as the
 // entry does.
 int main(int argc, char** argv) {
-  const bool keep = !(argc > 1 && std::string(argv[1]) == "--release-freed-memory");
-  if (keep) {
-    graph::KeepFreedMemory();
-  } else {
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
-  }
-  benchmark::AddCustomContext("freed_memory", keep ? "kept (KeepFreedMemory)" : "released (malloc defaults)");
+  ApplyFreedMemoryOption(argc, argv);
   const std::string option = "--chart=";
   if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0) {
     chartpath = std::string(argv[1]).substr(option.size());
