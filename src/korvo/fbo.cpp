@@ -48,11 +48,8 @@ void Fbo::addTex(int index, GLenum internalformat, GLenum format, GLenum attach)
   glBindTexture(GL_TEXTURE_2D, made.name);
   glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalformat), width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
   textures[index] = made;
+  layouts[index] = Layout{format, width, height};
   clearWhole = true;  // the new attachment holds nothing cleared yet
-  if (format == GL_RED_INTEGER)
-    uintIndices.insert(index);
-  else
-    uintIndices.erase(index);
   DumpErr();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   DumpErr();
@@ -155,24 +152,42 @@ void Fbo::ClearRecorded() {
   std::optional<PixelRect> region = lastClearValues == values ? NextClearRegion() : std::nullopt;
   lastClearValues = values;
   clearWhole = false;
-  if (region && (region->x0 >= region->x1 || region->y0 >= region->y1)) return;  // nothing drawn since
+  if (region)
+    ClearRegion(*region, values);
+  else
+    ClearWholeTarget();
+}
 
-  if (region) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(region->x0, region->y0, region->x1 - region->x0, region->y1 - region->y0);
-  }
+void Fbo::ClearWholeTarget() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!uintIndices.empty()) {
-    // Draw buffer i is colour attachment i (addTex), so the attachment
-    // index names its draw buffer; indices past the driver's limit have
-    // none.
-    GLint max_draw_buffers = 0;
-    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &max_draw_buffers);
-    static constexpr GLuint zero[4] = {0, 0, 0, 0};
-    for (int index : uintIndices)
-      if (index < max_draw_buffers) glClearBufferuiv(GL_COLOR, index, zero);
+  // Draw buffer i is colour attachment i (addTex), so the attachment index
+  // names its draw buffer; indices past the driver's limit have none.
+  GLint max_draw_buffers = 0;
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &max_draw_buffers);
+  static constexpr GLuint zero[4] = {0, 0, 0, 0};
+  for (const auto& [index, layout] : layouts)
+    if (layout.format == GL_RED_INTEGER && index >= 0 && index < max_draw_buffers)
+      glClearBufferuiv(GL_COLOR, index, zero);
+}
+
+void Fbo::ClearRegion(const PixelRect& region, const std::array<float, 5>& values) {
+  static constexpr GLuint zero[4] = {0, 0, 0, 0};
+  for (const auto& [index, layout] : layouts) {
+    const int x1 = std::min(region.x1, layout.width);
+    const int y1 = std::min(region.y1, layout.height);
+    if (region.x0 >= x1 || region.y0 >= y1) continue;  // nothing drawn, or all outside this attachment
+    GLenum format = layout.format;
+    GLenum type = GL_FLOAT;
+    const void* data = values.data();
+    if (format == GL_RED_INTEGER) {
+      type = GL_UNSIGNED_INT;
+      data = zero;
+    } else if (format == GL_DEPTH_COMPONENT) {
+      data = &values[4];
+    }
+    glClearTexSubImage(textures.at(index).name, 0, region.x0, region.y0, 0, x1 - region.x0, y1 - region.y0, 1,
+                       format, type, data);
   }
-  if (region) glDisable(GL_SCISSOR_TEST);
 }
 
 std::vector<std::uint32_t> Fbo::ReadUint32(int index) const {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "korvo/gl.h"
@@ -39,9 +38,15 @@ struct Fbo {
   // larger.
   int width = 0;
   int height = 0;
-  // Colour indices whose attachment holds unsigned integers; Clear has to
-  // clear those as integers.
-  std::set<int> uintIndices;
+  // How each attachment was made, by index: its pixel format (Clear has to
+  // clear unsigned integers as integers) and its size (a limited clear
+  // stays within it).
+  struct Layout {
+    GLenum format = GL_RGBA;
+    int width = 0;
+    int height = 0;
+  };
+  std::map<int, Layout> layouts;
 
   // ---- What Clear has to cover -------------------------------------------
   // Everything: no clear since the attachments changed, or RenderTarget's
@@ -107,8 +112,10 @@ struct Fbo {
   // Clears what glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) clears,
   // with the current clear colour and depth, and sets every unsigned
   // integer attachment to 0, which a plain clear leaves undefined. Only the
-  // part drawing can have touched since the last clear is cleared (with the
-  // scissor, which is off afterwards); the rest already holds those values.
+  // part drawing can have touched since the last clear is cleared, texture
+  // by texture (the driver's scissored clear draws a rectangle through its
+  // whole pipeline, several times slower); the rest already holds those
+  // values.
   // The clear is whole the first time after an attachment is added, when
   // the clear colour or depth differ from the last clear's, and after
   // drawing with RenderTarget's viewport. The framebuffer must be bound
@@ -144,6 +151,8 @@ struct Fbo {
  private:
   void BindChannel(int channel, int unit, GLint filter) const;
   void ClearRecorded();
+  void ClearWholeTarget();
+  void ClearRegion(const PixelRect& region, const std::array<float, 5>& values);
   void RecordViewport(float linewidth);
 };
 

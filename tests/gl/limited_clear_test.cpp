@@ -27,6 +27,9 @@ class LimitedClearTest : public GlTest {
     glUseProgram(0);
     glLineWidth(1.0f);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
     GlTest::TearDown();
   }
 };
@@ -151,6 +154,55 @@ TEST_F(LimitedClearTest, LimitedClearsLeaveWhatWholeClearsLeaveAsTheViewportsShr
     ASSERT_EQ(limited.ReadUint32(1), whole.ReadUint32(1));
     ASSERT_EQ(Colours(limited), Colours(whole));
   }
+}
+
+// Float and depth attachments, a clear colour out of the 0..1 range and a
+// clear depth other than 1: limited clears leave every attachment as whole
+// clears do. Depth is written where the cover draws (depth test always
+// passing).
+TEST_F(LimitedClearTest, LimitedClearsOfFloatAndDepthAttachmentsLeaveWhatWholeClearsLeave) {
+  korvo::Shader program = CoverProgram();
+  auto target = [] {
+    korvo::Fbo fbo = korvo::NewFbo(kSide, kTall);
+    fbo.AddFloatTex(0);
+    fbo.AddUint32Tex(1);
+    fbo.AddDepthTex();
+    return fbo;
+  };
+  korvo::Fbo limited = target();
+  korvo::Fbo whole = target();
+  auto floats = [](const korvo::Fbo& fbo) {
+    std::vector<float> values(size_t(kSide) * kTall * 4);
+    glGetTextureImage(fbo.textures.at(0).name, 0, GL_RGBA, GL_FLOAT, GLsizei(values.size() * 4), values.data());
+    return values;
+  };
+  auto depths = [](const korvo::Fbo& fbo) {
+    std::vector<float> values(size_t(kSide) * kTall);
+    glGetTextureImage(fbo.textures.at(-1).name, 0, GL_DEPTH_COMPONENT, GL_FLOAT, GLsizei(values.size() * 4),
+                      values.data());
+    return values;
+  };
+  glClearColor(-0.5f, 0.25f, 2.0f, 1.0f);
+  glClearDepth(0.75);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  const Viewport frames[] = {{0, 0, 900, 480}, {0, 0, 300, 200}, {600, 100, 50, 300}, {0, 0, 10, 10}};
+  unsigned base = 1;
+  for (const Viewport& v : frames) {
+    SCOPED_TRACE(testing::Message() << "frame " << base);
+    limited.RenderTargetCleared();
+    limited.SetViewport(v.x, v.y, v.width, v.height);
+    DrawCoverAndEdge(program, base, 0.5f, &limited);
+    ClearWhole(whole);
+    glViewport(v.x, v.y, v.width, v.height);
+    DrawCoverAndEdge(program, base, 0.5f);
+    ++base;
+    ASSERT_EQ(limited.ReadUint32(1), whole.ReadUint32(1));
+    ASSERT_TRUE(floats(limited) == floats(whole));
+    ASSERT_TRUE(depths(limited) == depths(whole));
+  }
+  EXPECT_TRUE(limited.NextClearRegion().has_value()) << "the clears were not limited";
+  EXPECT_EQ(floats(limited).end()[-4], -0.5f) << "the clear colour was clamped";  // top right, never drawn
 }
 
 // The wide line reaches past its viewport's right edge, so the limited
