@@ -10,11 +10,13 @@
 // Beside them, bare frames with as little GL as possible: the copy and swap
 // alone (blit 800 x 600 to the window, swap, finish), the same after
 // clearing a 4096 x 4096 colour and a 4096 x 4096 unsigned integer
-// attachment whole or only where the window's part lies, and the same
-// geometry as the viewer's charts drawn by minimal programs; and a pick (the
-// rows of the id attachment its probes reach read back and probed). Times
-// are wall clock per frame (manual timing); swap interval 0. Besides the
-// mean (Time), median_ms gives the median frame.
+// attachment whole or only where the window's part lies (by filling the
+// textures, or with the scissor), the viewer charts' own draw calls made
+// straight (their programs and vertex arrays, no viewer code), and the same
+// geometry drawn by minimal programs; and a pick (the rows of the id
+// attachment its probes reach read back and probed). Times are wall clock
+// per frame (manual timing), with the median frame and the median CPU time
+// of the whole process per frame beside the mean; swap interval 0.
 //
 // The run starts as the entry does, with KeepFreedMemory;
 // --release-freed-memory (first argument) leaves malloc's defaults, to
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <new>
@@ -112,25 +115,42 @@ Points MakePoints(Kind kind, size_t n) {
 // one-pixel minimum decides what is drawn, as when zoomed out.
 float CandleWidth(int points) { return 1.9f / float(points) * 0.6f; }
 
+// CPU time of the whole process, the driver's rasteriser threads included.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double>& values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 // Times each iteration of run (one frame) and reports the median frame
-// beside the mean, and the allocations (operator new) per frame.
+// beside the mean, the median CPU time of the whole process per frame (on
+// a loaded machine steadier than wall-clock time, since time spent waiting
+// for a core does not count), and the allocations (operator new) per frame.
 template <class FrameFn>
 void TimeFrames(benchmark::State& state, const FrameFn& run) {
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   times.reserve(size_t(state.max_iterations));  // no allocation between frames
+  cpu.reserve(size_t(state.max_iterations));
   const long before = allocations;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    const double cpustart = ProcessCpuSeconds();
     run();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu.push_back(ProcessCpuSeconds() - cpustart);
     state.SetIterationTime(seconds);
     times.push_back(seconds);
   }
   const long made = allocations - before;
   if (times.empty()) return;
   state.counters["allocs_per_frame"] = double(made) / double(times.size());
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  state.counters["median_ms"] = times[times.size() / 2] * 1000;
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["cpu_ms"] = Median(cpu) * 1000;
 }
 
 // The scene for a chart of kind with points values, built once per run
@@ -233,28 +253,36 @@ const BareTarget& Bare() {
   return target;
 }
 
-// How a bare frame clears its target.
-enum class Clearing { None, Window, Whole };
+// How a bare frame clears its target: not at all; the window's part with
+// the textures filled directly (what staging's limited clear does); the
+// window's part with the scissor (the driver draws a rectangle); whole.
+enum class Clearing { None, Window, WindowScissor, Whole };
 
-// The least a frame of this shape costs: clear both attachments (whole, or
-// only the window's part, as staging's limited clear does, or not at all),
-// run draw (nothing for the bare frame), blit the window's part, swap and
-// finish.
-template <class DrawFn>
-void BareFrame(Clearing clearing, const DrawFn& draw) {
-  const BareTarget& target = Bare();
-  const float black[4] = {0, 0, 0, 0};
-  const GLuint none[4] = {0, 0, 0, 0};
-  glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+void ClearBareTarget(const BareTarget& target, Clearing clearing) {
+  static constexpr float black[4] = {0, 0, 0, 0};
+  static constexpr GLuint none[4] = {0, 0, 0, 0};
+  if (clearing == Clearing::None) return;
   if (clearing == Clearing::Window) {
+    glClearTexSubImage(target.textures[0], 0, 0, 0, 0, kWidth, kHeight, 1, GL_RGBA, GL_FLOAT, black);
+    glClearTexSubImage(target.textures[1], 0, 0, 0, 0, kWidth, kHeight, 1, GL_RED_INTEGER, GL_UNSIGNED_INT, none);
+    return;
+  }
+  if (clearing == Clearing::WindowScissor) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, kWidth, kHeight);
   }
-  if (clearing != Clearing::None) {
-    glClearBufferfv(GL_COLOR, 0, black);
-    glClearBufferuiv(GL_COLOR, 1, none);
-  }
+  glClearBufferfv(GL_COLOR, 0, black);
+  glClearBufferuiv(GL_COLOR, 1, none);
   glDisable(GL_SCISSOR_TEST);
+}
+
+// The least a frame of this shape costs: clear both attachments, run draw
+// (nothing for the bare frame), blit the window's part, swap and finish.
+template <class DrawFn>
+void BareFrame(Clearing clearing, const DrawFn& draw) {
+  const BareTarget& target = Bare();
+  glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+  ClearBareTarget(target, clearing);
   glViewport(0, 0, kWidth, kHeight);
   draw();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, target.fbo);
@@ -282,6 +310,10 @@ void BM_BareFrame(benchmark::State& state) {
 
 void BM_BareFrameWindowClear(benchmark::State& state) {
   TimeBareFrames(state, Clearing::Window, [] {});
+}
+
+void BM_BareFrameWindowScissorClear(benchmark::State& state) {
+  TimeBareFrames(state, Clearing::WindowScissor, [] {});
 }
 
 // Squares drawn the least costly way that still writes colour and an id:
@@ -443,6 +475,35 @@ void BM_BareCandles(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * points);
 }
 
+// The bare frame with the viewer chart's own draw: its program, uniforms
+// and vertex array (channels as the plot set them up), called straight
+// with no viewer code in between, and no axes. What the driver needs for
+// the points as the viewer's shaders draw them; the viewer frame adds the
+// pipeline's stages, the axes and the copy through its program.
+void BM_BareViewerDraw(benchmark::State& state, Kind kind) {
+  const int points = int(state.range(0));
+  graph::Scene& scene = SceneFor(kind, points);
+  const graph::Plot& plot = scene.chart.Plots.at(0);
+  const char* name = kind == Kind::Scatter ? "graphpoints" : kind == Kind::Line ? "graphlines" : "graphcandles";
+  const GLuint program = scene.pipeline.Shaders.at(name).program;
+  const graph::Transform graphxfrm = graph::NewChartView().GraphXfrm();
+  TimeBareFrames(state, Clearing::Window, [&] {
+    glUseProgram(program);
+    glUniformMatrix4fv(glGetUniformLocation(program, "graphxfrm"), 1, GL_FALSE, graphxfrm.data());
+    glUniform1ui(glGetUniformLocation(program, "startuid"), GLuint(plot.startuid));
+    glUniform3f(glGetUniformLocation(program, "colorshift"), plot.ColorShift[0], plot.ColorShift[1],
+                plot.ColorShift[2]);
+    glUniform2f(glGetUniformLocation(program, "screenres"), float(kWidth), float(kHeight));
+    glLineWidth(2.0f);
+    glBindVertexArray(plot.vao);
+    if (kind == Kind::Scatter) glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, points);
+    if (kind == Kind::Line) glDrawArrays(GL_LINE_STRIP, 0, points);
+    if (kind == Kind::Candle) glDrawArraysInstanced(GL_TRIANGLES, 0, 12, points);
+  });
+  glUseProgram(0);
+  state.SetItemsProcessed(int64_t(state.iterations()) * points);
+}
+
 // A click on the middle point of a 100,000-point scatter chart: read the id
 // attachment back (64 MiB), probe, print "generated <offset>" and isolate.
 void BM_Pick(benchmark::State& state) {
@@ -460,21 +521,34 @@ void BM_Pick(benchmark::State& state) {
 // software rasteriser.
 BENCHMARK(BM_CopyAndSwap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_BareFrameWindowClear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_BareFrameWindowScissorClear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK_CAPTURE(BM_Frame, empty, Kind::Empty)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_BareSquares)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK_CAPTURE(BM_BareViewerDraw, scatter, Kind::Scatter)
+    ->Arg(100'000)->Iterations(30)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Frame, scatter, Kind::Scatter)
     ->Arg(100'000)->Iterations(30)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_BareSquares)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_BareViewerDraw, scatter, Kind::Scatter)
+    ->Arg(1'000'000)->Iterations(8)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Frame, scatter, Kind::Scatter)
     ->Arg(1'000'000)->Iterations(8)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_BareLine)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_BareViewerDraw, line, Kind::Line)
+    ->Arg(1'000'000)->Iterations(8)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Frame, line, Kind::Line)
     ->Arg(1'000'000)->Iterations(8)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_BareCandles)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_BareViewerDraw, candle, Kind::Candle)
+    ->Arg(100'000)->Iterations(20)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Frame, candle, Kind::Candle)
     ->Arg(100'000)->Iterations(20)
     ->Unit(benchmark::kMillisecond)->UseManualTime();

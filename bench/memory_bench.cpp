@@ -8,6 +8,8 @@
 //   loaded_MB:   after ChartFromConfigFile: series uploaded, plots set up
 //   frame1_MB:   after the first frame (its clear is whole)
 //   frame3_MB:   after 3 frames
+//   frame25_MB:  after 25 frames, where the driver's memory for drawing has
+//                stopped growing (at 10,000,000 points after about 16)
 //   peak_MB:     VmHWM at the end
 //   floats_MB:   the values of the chart's CSV series (points x columns x 4
 //                bytes), counted from the plots' point counts and channels
@@ -105,13 +107,13 @@ void BM_Memory(benchmark::State& state) {
     state.counters["floats_MB"] = floats / (1 << 20);
 
     graph::ChartView view = graph::NewChartView();
-    for (int frame = 1; frame <= 3; ++frame) {
+    for (int frame = 1; frame <= 25; ++frame) {
       graph::DrawFrame(scene, view, 800, 600);
       glfwSwapBuffers(window);
       glFinish();
-      if (frame == 1) state.counters["frame1_MB"] = StatusMib("VmRSS");
+      if (frame == 1 || frame == 3 || frame == 25)
+        state.counters["frame" + std::to_string(frame) + "_MB"] = StatusMib("VmRSS");
     }
-    state.counters["frame3_MB"] = StatusMib("VmRSS");
     state.counters["peak_MB"] = StatusMib("VmHWM");
   }
 }
