@@ -11,7 +11,8 @@
 // alone (blit 800 x 600 to the window, swap, finish), the same after
 // clearing a 4096 x 4096 colour and a 4096 x 4096 unsigned integer
 // attachment whole or only where the window's part lies (by filling the
-// textures, or with the scissor), the viewer charts' own draw calls made
+// textures, or with the scissor), the same with one line drawn, the viewer
+// charts' own draw calls made
 // straight (their programs and vertex arrays, no viewer code), and the same
 // geometry drawn by minimal programs; and a pick (the rows of the id
 // attachment its probes reach read back and probed). Times are wall clock
@@ -475,6 +476,22 @@ void BM_BareCandles(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * points);
 }
 
+// The bare frame with one 2-pixel line across the window: what the driver
+// needs for a frame that draws anything at all into the target, as an
+// empty chart does with its axes.
+void BM_BareFrameOneLine(benchmark::State& state) {
+  NeedWindow();
+  const GLuint vao = BareVao({{-0.9f, -0.5f, 0.9f, 0.5f}}, {2}, false);
+  const GLuint program = BareProgram(kBareLineVertex);
+  TimeBareFrames(state, Clearing::Window, [&] {
+    glUseProgram(program);
+    glBindVertexArray(vao);
+    glLineWidth(2.0f);
+    glDrawArrays(GL_LINES, 0, 2);
+  });
+  glUseProgram(0);
+}
+
 // The bare frame with the viewer chart's own draw: its program, uniforms
 // and vertex array (channels as the plot set them up), called straight
 // with no viewer code in between, and no axes. What the driver needs for
@@ -522,6 +539,7 @@ void BM_Pick(benchmark::State& state) {
 BENCHMARK(BM_CopyAndSwap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_BareFrameWindowClear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_BareFrameWindowScissorClear)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_BareFrameOneLine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK_CAPTURE(BM_Frame, empty, Kind::Empty)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_BareSquares)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
