@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -298,6 +299,12 @@ korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
   // without waiting, then read as usual (such a pipe reads as empty).
   int descriptor = open(Filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return korvo::Fail("open " + Filename + ": " + std::strerror(errno));
+  // A device is no data file: /dev/urandom never ends and would fill memory
+  // with parse failures, a disk would be read whole.
+  if (struct stat status{}; fstat(descriptor, &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    close(descriptor);
+    return korvo::Fail("open " + Filename + ": a device, not a file");
+  }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   FileReader reader(descriptor);

@@ -70,7 +70,7 @@ TEST_F(BadInput, BadCsvSourcesAreReportedInOrderAndTheViewerRuns) {
   const std::string missing = dir_ + "/missing.csv";
   const std::string chart = Write("chart.json", R"({"CSVSources": [
       {"Filename": ")" + garbage + R"(", "ColumnNames": ["g"]},
-      {"Filename": "/dev/zero", "ColumnNames": ["z"]},
+      {"Filename": "/dev/urandom", "ColumnNames": ["z"]},
       {"Filename": ")" + dir_ + R"(", "ColumnNames": ["d"]},
       {"Filename": ")" + missing + R"(", "ColumnNames": ["m"]},
       {"Filename": ")" + longLine + R"(", "ColumnNames": ["l"]}],
@@ -84,7 +84,7 @@ TEST_F(BadInput, BadCsvSourcesAreReportedInOrderAndTheViewerRuns) {
             "Parse line 1 col 0 as float failed\n"
             "Parse line 2 col 0 as float failed\n"
             "Parse line 3 col 0 as float failed\n"
-            "Stopped reading /dev/zero at line 1: line longer than 65535 bytes\n"
+            "open /dev/urandom: a device, not a file\n"
             "Stopped reading " + dir_ + " at line 1: Is a directory\n"
             "open " + missing + ": No such file or directory\n"
             "Stopped reading " + longLine + " at line 2: line longer than 65535 bytes\n"

@@ -227,21 +227,24 @@ PathResult AddToChart(const graph::CSVSource& source) {
   return result;
 }
 
-// A directory opens but cannot be read; /dev/zero is one endless line. Both
-// stop with a message, and the RowName series stays, empty.
-TEST_F(BadCsvPath, DirectoryAndEndlessLineStopWithTheirReason) {
-  const struct {
-    std::string path;
-    std::string printed;
-  } cases[] = {
-      {dir_, "Stopped reading " + dir_ + " at line 1: Is a directory\n"},
-      {"/dev/zero", "Stopped reading /dev/zero at line 1: line longer than 65535 bytes\n"},
-  };
-  for (const auto& c : cases) {
-    PathResult result = AddToChart({c.path, {"a"}, "t", 0, 0});
-    EXPECT_EQ(result.error, "") << c.path;
-    EXPECT_EQ(result.printed, c.printed) << c.path;
-    EXPECT_EQ(result.series, 1u) << c.path;
+// A directory opens but cannot be read: reading stops with its reason, and
+// the RowName series stays, empty.
+TEST_F(BadCsvPath, DirectoryStopsWithItsReason) {
+  PathResult result = AddToChart({dir_, {"a"}, "t", 0, 0});
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.printed, "Stopped reading " + dir_ + " at line 1: Is a directory\n");
+  EXPECT_EQ(result.series, 1u);
+}
+
+// Devices are refused like files that cannot be opened: /dev/urandom would
+// never end (a parse failure and a value per line, until memory runs out),
+// /dev/zero is one endless line.
+TEST_F(BadCsvPath, DevicesAreRefusedAndAddNothing) {
+  for (std::string path : {"/dev/urandom", "/dev/zero", "/dev/null"}) {
+    PathResult result = AddToChart({path, {"a"}, "t", 0, 0});
+    EXPECT_EQ(result.error, "open " + path + ": a device, not a file");
+    EXPECT_EQ(result.printed, "");
+    EXPECT_EQ(result.series, 0u);
   }
 }
 
