@@ -108,7 +108,7 @@ Result<Pipeline> LoadNamedPipeline(std::string_view name) {
       }
       Fbo& fbo = found->second;
       if (fbo.textures.contains(entry.Index)) {
-        Println("FBO", entry.Fbo, "texture", entry.Index, "used multiple times - ignoring second specification");
+        Println("FBO", entry.Fbo, "texture", entry.Index, "used multiple times - ignoring second entry");
         continue;
       }
       LowerSize(fbo, entry.AbsSize);

@@ -165,7 +165,7 @@ TEST_F(PipelineTest, RepeatedAttachmentIsReportedAndStillBoundOnItsUnit) {
                                             "LinearFilter": true}}}])",
                        &printed);
   ASSERT_TRUE(pipeline.has_value());
-  EXPECT_EQ(printed, "FBO target texture 0 used multiple times - ignoring second specification\n");
+  EXPECT_EQ(printed, "FBO target texture 0 used multiple times - ignoring second entry\n");
   const korvo::Fbo& target = pipeline->Fbos.at("target");
   EXPECT_EQ(target.width, 32);
   EXPECT_EQ(target.height, 16);
