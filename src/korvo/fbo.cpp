@@ -20,6 +20,12 @@ constexpr int kScratchUnit = 42;
 // pixel more covers the rounding of its rim.
 int Reach(float width) { return int(std::ceil(std::max(width, 1.0f) / 2)) + 1; }
 
+float CurrentLineWidth() {
+  GLfloat linewidth = 1;
+  glGetFloatv(GL_LINE_WIDTH, &linewidth);
+  return linewidth;
+}
+
 int ClampToInt(int64_t value) { return int(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
 PixelRect Union(const std::optional<PixelRect>& a, const PixelRect& b) {
@@ -89,7 +95,6 @@ void Fbo::RenderTarget() {
 }
 
 void Fbo::RenderTargetCleared() {
-  if (!recordedViewport) clearWhole = true;
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   ClearRecorded();
   drawnSinceClear.reset();
@@ -103,9 +108,7 @@ void Fbo::SetViewport(int x, int y, int viewportwidth, int viewportheight) {
   if (viewportwidth < 0 || viewportheight < 0) return;
   recordedViewport =
       PixelRect{x, y, ClampToInt(int64_t(x) + viewportwidth), ClampToInt(int64_t(y) + viewportheight)};
-  GLfloat linewidth = 1;
-  glGetFloatv(GL_LINE_WIDTH, &linewidth);
-  RecordViewport(linewidth);
+  RecordViewport(CurrentLineWidth());
 }
 
 void Fbo::SetLineWidth(float linewidth) {
@@ -127,15 +130,10 @@ void Fbo::RecordViewport(float linewidth) {
 }
 
 void Fbo::Clear() {
-  if (!recordedViewport) clearWhole = true;
   ClearRecorded();
   // The viewport in force stays; what is drawn next lands in it.
   drawnSinceClear.reset();
-  if (recordedViewport) {
-    GLfloat linewidth = 1;
-    glGetFloatv(GL_LINE_WIDTH, &linewidth);
-    RecordViewport(linewidth);
-  }
+  if (recordedViewport) RecordViewport(CurrentLineWidth());
 }
 
 std::optional<PixelRect> Fbo::NextClearRegion() const {
@@ -190,20 +188,7 @@ void Fbo::ClearRegion(const PixelRect& region, const std::array<float, 5>& value
   }
 }
 
-std::vector<std::uint32_t> Fbo::ReadUint32(int index) const {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-  size_t count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
-  std::vector<std::uint32_t> values(count);
-  DumpErr();
-  auto found = textures.find(index);
-  GLuint name = found == textures.end() ? 0 : found->second.name;
-  // The attachment may be larger than the current size (made before the
-  // size was lowered); the region read is the lower-left width x height.
-  glGetTextureSubImage(name, 0, 0, 0, 0, width, height, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,
-                       GLsizei(count * sizeof(std::uint32_t)), values.data());
-  DumpErr();
-  return values;
-}
+std::vector<std::uint32_t> Fbo::ReadUint32(int index) const { return ReadUint32Rows(index, 0, height); }
 
 std::vector<std::uint32_t> Fbo::ReadUint32Rows(int index, int firstrow, int rowcount) const {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);

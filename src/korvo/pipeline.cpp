@@ -157,9 +157,14 @@ void Pipeline::UseStage(int stageindex) {
   (program == Shaders.end() ? Shader{} : program->second).Use();
 }
 
+const Pipestage* Pipeline::CurrentStage() const {
+  return At < 0 || size_t(At) >= Stages.size() ? nullptr : &Stages[At];
+}
+
 Fbo* Pipeline::CurrentTarget() {
-  if (At < 0 || size_t(At) >= Stages.size() || Stages[At].Fbo.empty()) return nullptr;
-  auto target = Fbos.find(Stages[At].Fbo);
+  const Pipestage* stage = CurrentStage();
+  if (!stage || stage->Fbo.empty()) return nullptr;
+  auto target = Fbos.find(stage->Fbo);
   return target == Fbos.end() ? nullptr : &target->second;
 }
 
@@ -178,8 +183,9 @@ void Pipeline::SetLineWidth(float width) {
 }
 
 GLint Pipeline::UniLoc(const std::string& name) const {
-  if (At < 0 || size_t(At) >= Stages.size()) return -1;
-  auto program = Shaders.find(Stages[At].Shader);
+  const Pipestage* stage = CurrentStage();
+  if (!stage) return -1;
+  auto program = Shaders.find(stage->Shader);
   GLuint name_of_program = program == Shaders.end() ? 0 : program->second.program;
   DumpErr();
   GLint location = glGetUniformLocation(name_of_program, name.c_str());
@@ -188,8 +194,9 @@ GLint Pipeline::UniLoc(const std::string& name) const {
 }
 
 bool Pipeline::MatchMtl(std::string_view mtl) const {
-  if (At < 0 || size_t(At) >= Stages.size()) return false;
-  const auto& materials = Stages[At].Materials;
+  const Pipestage* stage = CurrentStage();
+  if (!stage) return false;
+  const auto& materials = stage->Materials;
   return std::find(materials.begin(), materials.end(), mtl) != materials.end();
 }
 

@@ -100,6 +100,8 @@ struct Pipeline {
  private:
   // The FBO the current stage draws into; null for the window.
   Fbo* CurrentTarget();
+  // The current stage; none when At names no stage.
+  const Pipestage* CurrentStage() const;
 };
 
 // Loads the pipeline asset name + ".json" and builds everything its stages
