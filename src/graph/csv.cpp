@@ -206,8 +206,7 @@ class CsvLoad {
         target->Append(parsed.value);
         fieldEnd = parsed.end;
       } else {
-        const void* comma = std::memchr(field, ',', end - field);
-        fieldEnd = comma ? static_cast<const char*>(comma) : end;
+        fieldEnd = FieldEnd(field, end);
       }
       field = fieldEnd == end ? nullptr : fieldEnd + 1;
     }

@@ -40,7 +40,8 @@ class ByteReader {
 // - a line longer than kMaxLineBytes or a read error stops reading with the
 //   line "Stopped reading <file> at line <n>: <reason>"; the lines before it
 //   are kept;
-// - each column, and the RowName series (line numbers plus RowOffset), is
+// - each column (when the file had a data line at all) and the RowName
+//   series (line numbers plus RowOffset, empty without data lines) is
 //   stored unless Data holds its name already, which prints "Multiple data
 //   sources called <name> (ignoring [row name ]definition from <file> )".
 // Messages come out in line order, one line each.

@@ -209,14 +209,14 @@ bool EqualsLowercase(const char* first, const char* last, std::string_view word)
   return true;
 }
 
-const char* FieldEnd(const char* p, const char* last) {
-  const void* comma = std::memchr(p, ',', last - p);
-  return comma ? static_cast<const char*>(comma) : last;
-}
-
 bool EndsField(const char* p, const char* last) { return p == last || *p == ','; }
 
 }  // namespace
+
+const char* FieldEnd(const char* first, const char* last) {
+  const void* comma = std::memchr(first, ',', last - first);
+  return comma ? static_cast<const char*>(comma) : last;
+}
 
 FieldParse ParseField(const char* first, const char* last) {
   const char* p = first;

@@ -28,6 +28,10 @@ struct FieldParse {
 // zero of the same sign.
 FieldParse ParseField(const char* first, const char* last);
 
+// Where the field that starts at first ends: at the first ',' in
+// [first, last), or at last.
+const char* FieldEnd(const char* first, const char* last);
+
 // The whole of text as one number by the grammar; nullopt if it is not one
 // (a ',' anywhere in text makes it fail too).
 std::optional<float> ParseNumber(std::string_view text);
