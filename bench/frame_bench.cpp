@@ -40,7 +40,7 @@
 #include <utility>
 #include <vector>
 
-#include "freed_memory_option.h"
+#include "bench_arguments.h"
 #include "graph/frame.h"
 #include "graph/pick.h"
 #include "korvo/gl.h"

@@ -27,13 +27,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "bench_arguments.h"
+#include "child_process.h"
 #include "graph/chart.h"
-#include "freed_memory_option.h"
 #include "graph/frame.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
@@ -44,18 +43,8 @@ namespace {
 // The chart measured: set once from the command line, before the run.
 std::string chartpath = "examples/large/chart.json";
 
-double StatusMib(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) != 0) continue;
-    std::istringstream values(line.substr(field.size() + 1));
-    long kib = 0;
-    values >> kib;
-    return double(kib) / 1024;
-  }
-  return -1;
-}
+// Of this process, in MiB.
+double StatusMib(const char* field) { return double(e2e::ProcessStatusKib(0, field)) / 1024; }
 
 void BM_Memory(benchmark::State& state) {
   for (auto _ : state) {
@@ -126,13 +115,7 @@ BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
 // entry does.
 int main(int argc, char** argv) {
   ApplyFreedMemoryOption(argc, argv);
-  const std::string option = "--chart=";
-  if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0) {
-    chartpath = std::string(argv[1]).substr(option.size());
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
-  }
+  if (auto chosen = TakeValueOption(argc, argv, "--chart=")) chartpath = *chosen;
   benchmark::AddCustomContext("chart", chartpath);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -20,31 +20,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
+#include "bench_arguments.h"
+#include "child_process.h"
+#include "e2e_fixture.h"
 #include "x_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// A /proc/<pid>/status field in KiB (e.g. "VmRSS"); -1 when absent.
-long StatusKib(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) != 0) continue;
-    std::istringstream values(line.substr(field.size() + 1));
-    long kib = -1;
-    values >> kib;
-    return kib;
-  }
-  return -1;
-}
 
 std::string EmptyChart() {
   std::string path = "/tmp/tarnel-startup-" + std::to_string(getpid()) + ".json";
@@ -63,14 +50,9 @@ void BM_StartUp(benchmark::State& state, const std::string& chart, const std::st
   double rss = 0, hwm = 0;
   for (auto _ : state) {
     e2e::XSession session;
-    for (auto deadline = Clock::now() + 10s;;) {
-      korvo::Status connected = session.Connect();
-      if (connected) break;
-      if (Clock::now() >= deadline) {
-        state.SkipWithError(connected.error().text.c_str());
-        return;
-      }
-      std::this_thread::sleep_for(100ms);
+    if (korvo::Status connected = e2e::ConnectWhenServerAccepts(session); !connected) {
+      state.SkipWithError(connected.error().text.c_str());
+      return;
     }
     auto start = Clock::now();
     korvo::Status ran = session.Launch({.program = viewer, .args = {chart}, .workdir = TARNEL_SOURCE_DIR});
@@ -82,8 +64,8 @@ void BM_StartUp(benchmark::State& state, const std::string& chart, const std::st
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    rss = double(StatusKib(session.viewer().pid(), "VmRSS")) / 1024;
-    hwm = double(StatusKib(session.viewer().pid(), "VmHWM")) / 1024;
+    rss = double(e2e::ProcessStatusKib(session.viewer().pid(), "VmRSS")) / 1024;
+    hwm = double(e2e::ProcessStatusKib(session.viewer().pid(), "VmHWM")) / 1024;
     session.viewer().Kill();
   }
   state.counters["rss_MB"] = rss;
@@ -101,13 +83,7 @@ BENCHMARK_CAPTURE(BM_StartUp, large, kLargeChart, kLargeData)
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string option = "--viewer=";
-  if (argc > 1 && std::string(argv[1]).rfind(option, 0) == 0) {
-    viewer = std::string(argv[1]).substr(option.size());
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
-  }
+  if (auto chosen = TakeValueOption(argc, argv, "--viewer=")) viewer = *chosen;
   benchmark::AddCustomContext("viewer", viewer);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

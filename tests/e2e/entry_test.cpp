@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_fixture.h"
 #include "status_assert.h"
 #include "x_session.h"
 
@@ -20,8 +21,8 @@ using e2e::ChildOptions;
 using e2e::XSession;
 
 const std::string kEmptyChart = std::string(TARNEL_SOURCE_DIR) + "/tests/data/empty_chart.json";
-constexpr auto kStartTimeout = 30s;
-constexpr auto kStepTimeout = 20s;
+using e2e::kStartTimeout;
+using e2e::kStepTimeout;
 
 struct UsageCase {
   const char* name;
@@ -45,7 +46,7 @@ TEST(Entry, WrongArgumentCountPrintsOnlyTheUsageLine) {
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.name);
     XSession session;
-    ASSERT_TRUE(Ok(session.Connect()));
+    ASSERT_TRUE(Ok(e2e::ConnectWhenServerAccepts(session)));
     ChildOptions options{.program = binary,
                          .args = c.args,
                          .argv0 = c.argv0,
@@ -84,7 +85,7 @@ TEST(Entry, UnusableChartEndsWithItsErrorAndStatusOne) {
 class EntryRun : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Ok(session_.Connect()));
+    ASSERT_TRUE(Ok(e2e::ConnectWhenServerAccepts(session_)));
     ASSERT_TRUE(Ok(session_.Launch({.program = TARNEL_BINARY, .args = {kEmptyChart}})));
     ASSERT_TRUE(Ok(session_.WaitForWindow("Tarnel", kStartTimeout)));
     ASSERT_TRUE(Ok(session_.WaitFrames(3, kStepTimeout)));

@@ -78,21 +78,6 @@ std::string WriteChart(const std::string& dir) {
   return chart;
 }
 
-// Resident memory of a process in kB (VmRSS), or -1 if it cannot be read.
-long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = -1;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return -1;
-}
-
 // Random input actions. Each sends its events at once or across a few
 // frames; the caller waits one frame after each. Picks and exact view
 // changes are the business of other tests: here only the stream matters,
@@ -206,10 +191,10 @@ TEST(Soak, ThousandsOfInputsOnAHundredThousandPoints) {
     ASSERT_TRUE(Ok(input.Next())) << "action " << action;
     ASSERT_TRUE(Ok(session.WaitFrames(1, kStepTimeout))) << "action " << action;
     ASSERT_TRUE(session.viewer().Running()) << "ended at action " << action << ": " << session.viewer().Describe();
-    if (action == kSettledAction) settledKb = ResidentKb(pid);
-    if (action > kSettledAction) peakKb = std::max(peakKb, ResidentKb(pid));
+    if (action == kSettledAction) settledKb = e2e::ProcessStatusKib(pid, "VmRSS");
+    if (action > kSettledAction) peakKb = std::max(peakKb, e2e::ProcessStatusKib(pid, "VmRSS"));
   }
-  const long finalKb = ResidentKb(pid);
+  const long finalKb = e2e::ProcessStatusKib(pid, "VmRSS");
   ASSERT_GT(settledKb, 0);
   std::printf("%d input events; resident memory %ld kB settled, %ld kB peak, %ld kB at the end\n", input.events(),
               settledKb, peakKb, finalKb);

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -93,7 +95,11 @@ korvo::Status ChildProcess::Start(const ChildOptions& options) {
   pid_t parent = getpid();
 
   pid_t pid = fork();
-  if (pid < 0) return korvo::Fail(std::string("fork: ") + std::strerror(errno));
+  if (pid < 0) {
+    const int error = errno;
+    for (int descriptor : {out[0], out[1], err[0], err[1]}) close(descriptor);
+    return korvo::Fail(std::string("fork: ") + std::strerror(error));
+  }
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec. The child dies with
     // the test process, even when that one is killed by a timeout.
@@ -212,6 +218,20 @@ std::string ChildProcess::Describe() {
   std::string text = "standard output: [" + out_ + "] standard error: [" + err_ + "]";
   if (status_) text += " exit status " + std::to_string(*status_);
   return text;
+}
+
+long ProcessStatusKib(pid_t pid, std::string_view field) {
+  std::ifstream status(pid == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(pid) + "/status");
+  const std::string key = std::string(field) + ":";
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::istringstream values(line.substr(key.size()));
+    long kib = -1;
+    values >> kib;
+    return kib;
+  }
+  return -1;
 }
 
 }  // namespace e2e

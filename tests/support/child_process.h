@@ -94,4 +94,8 @@ class ChildProcess {
 // Milliseconds left until `deadline`, never negative.
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline);
 
+// A field of /proc/<pid>/status in KiB, e.g. "VmRSS" or "VmHWM"; pid 0
+// reads the calling process's own. -1 when it cannot be read.
+long ProcessStatusKib(pid_t pid, std::string_view field);
+
 }  // namespace e2e

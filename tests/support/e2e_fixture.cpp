@@ -17,6 +17,12 @@ using Clock = std::chrono::steady_clock;
 constexpr Timeout kConnectTimeout = 10s;
 constexpr Timeout kConnectRetryInterval = 50ms;
 
+std::string DescribeColour(Rgb colour) {
+  return std::to_string(colour.r) + " " + std::to_string(colour.g) + " " + std::to_string(colour.b);
+}
+
+}  // namespace
+
 // The X server resets itself when its last client leaves, as at the end
 // of the previous run, and refuses connections until it is done. Tries
 // again until the deadline.
@@ -28,12 +34,6 @@ korvo::Status ConnectWhenServerAccepts(XSession& session) {
     std::this_thread::sleep_for(kConnectRetryInterval);
   }
 }
-
-std::string DescribeColour(Rgb colour) {
-  return std::to_string(colour.r) + " " + std::to_string(colour.g) + " " + std::to_string(colour.b);
-}
-
-}  // namespace
 
 std::string FixtureDir() { return std::string(TARNEL_SOURCE_DIR) + "/tests/data/e2e"; }
 

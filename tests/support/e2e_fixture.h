@@ -22,6 +22,10 @@ using namespace std::chrono_literals;
 inline constexpr Timeout kStartTimeout = 30s;
 inline constexpr Timeout kStepTimeout = 20s;
 
+// Connects `session` to the display, trying again until a deadline while
+// the X server refuses connections (it resets when its last client leaves).
+korvo::Status ConnectWhenServerAccepts(XSession& session);
+
 // The folder of the end-to-end fixture charts and their CSV files.
 std::string FixtureDir();
 

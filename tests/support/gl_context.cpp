@@ -24,4 +24,3 @@ void GlTest::SetUpTestSuite() {
 
 void GlTest::TearDown() { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "GL error left pending"; }
 
-GLFWwindow* GlTest::window() { return hidden_window; }

@@ -17,6 +17,4 @@ class GlTest : public ::testing::Test {
   // Fails the test if a GL error is pending, so one test's error does not
   // surface in the next.
   void TearDown() override;
-
-  static GLFWwindow* window();
 };

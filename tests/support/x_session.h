@@ -88,9 +88,9 @@ class XSession {
   korvo::Status MovePointer(int x, int y);
   korvo::Status PressButton(int button);
   korvo::Status ReleaseButton(int button);
-  // Moves to (x, y), waits two frames, presses, holds the button across
-  // two frames, releases and waits two more, so the viewer sees the press,
-  // the held state and the release in separate iterations.
+  // Moves to (x, y), waits three frames, presses, holds the button across
+  // three frames, releases and waits three more, so the viewer sees the
+  // press, the held state and the release in separate iterations.
   korvo::Status Click(int button, int x, int y, Timeout timeout);
   // Presses at (x0, y0), moves to (x1, y1) in `steps` steps with a frame
   // after each, releases there; frames between as for Click.
