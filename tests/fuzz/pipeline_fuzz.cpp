@@ -1,6 +1,5 @@
-// Fuzz target: the pipeline file decoder on arbitrary text. A failure must
-// name the pipeline first; a success gives stages whose integer fields came
-// from integer literals in range.
+// Fuzz target: the pipeline file decoder on arbitrary text. It must not
+// crash, and a failure must name the pipeline first.
 #include <cstdint>
 #include <string_view>
 

@@ -53,6 +53,10 @@ void main() { c = texture(color, vec2(0.5)); }
   static korvo::Result<korvo::Pipeline> Load(const std::string& name, const std::string& text,
                                              std::string* printed = nullptr) {
     korvo::HardcodeAsset("pipeline", name + ".json", text);
+    return LoadCapturing(name, printed);
+  }
+  // Loads the pipeline `name` as it stands, capturing what loading printed.
+  static korvo::Result<korvo::Pipeline> LoadCapturing(const std::string& name, std::string* printed) {
     testing::internal::CaptureStdout();
     auto pipeline = korvo::LoadNamedPipeline(name);
     std::string out = testing::internal::GetCapturedStdout();
@@ -305,10 +309,16 @@ TEST_F(PipelineTest, NamedTexturesAreLoadedOnceAndBoundToTheirUnits) {
   EXPECT_EQ(GLuint(Integer(GL_TEXTURE_BINDING_2D)), dotname);
   glActiveTexture(GL_TEXTURE6);
   EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0);
+  // Units the stage does not name keep what they had.
   glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, 0);  // other units keep what they had
+  GLuint kept = 0;
+  glGenTextures(1, &kept);
+  glBindTexture(GL_TEXTURE_2D, kept);
   pipeline->UseStage(1);
-  EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0);
+  glActiveTexture(GL_TEXTURE2);
+  EXPECT_EQ(GLuint(Integer(GL_TEXTURE_BINDING_2D)), kept);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &kept);
 }
 
 TEST_F(PipelineTest, UnreadableOrUndecodableFilesAreTheOnlyErrors) {
@@ -324,8 +334,7 @@ TEST_F(PipelineTest, UnreadableOrUndecodableFilesAreTheOnlyErrors) {
   };
   for (const auto& c : cases) {
     std::string printed;
-    korvo::Result<korvo::Pipeline> pipeline =
-        c.text ? Load(c.name, c.text, &printed) : korvo::LoadNamedPipeline(c.name);
+    korvo::Result<korvo::Pipeline> pipeline = c.text ? Load(c.name, c.text, &printed) : LoadCapturing(c.name, &printed);
     ASSERT_FALSE(pipeline.has_value()) << c.name;
     EXPECT_TRUE(pipeline.error().text.starts_with(c.error_start)) << pipeline.error().text;
     EXPECT_EQ(printed, "");

@@ -113,7 +113,6 @@ TEST_F(ControlsTest, KeyActions) {
 }
 
 TEST_F(ControlsTest, DownUndoesUpUpToRounding) {
-  EXPECT_EQ(0.990099f, static_cast<float>(1 / 1.01));
   input.keys = {graph::kKeyUp};
   Iterate();
   input.keys = {graph::kKeyDown};

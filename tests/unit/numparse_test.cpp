@@ -19,53 +19,52 @@ constexpr float kMax = std::numeric_limits<float>::max();
 
 struct Case {
   const char* text;
-  bool ok;
   float value;  // expected bit for bit (so -0 differs from 0)
 };
 
 // Fields the grammar accepts, with the correctly rounded single value.
 const Case kAccepted[] = {
-    {"0", true, 0.0f},
-    {"-0", true, -0.0f},
-    {"+2.5", true, 2.5f},
-    {"-7", true, -7.0f},
-    {"1.", true, 1.0f},
-    {".5", true, 0.5f},
-    {"-.25", true, -0.25f},
-    {"1e+5", true, 1e5f},
-    {"1E-5", true, 1e-5f},
-    {"2e0", true, 2.0f},
-    {"1234.5678", true, 1234.5678f},
-    {"0.1", true, 0.1f},
-    {"16777217", true, 16777216.0f},  // ties to even at 2^24 + 1
-    {"1_000", true, 1000.0f},
-    {"1_2.3_4e1_0", true, 12.34e10f},
-    {"1E-5_0", true, 0.0f},  // 1e-50: far below the smallest denormal
-    {"0x1p-2", true, 0.25f},
-    {"0X1P+3", true, 8.0f},
-    {"-0x1.8p1", true, -3.0f},
-    {"0x.8p1", true, 1.0f},
-    {"0x1.p0", true, 1.0f},
-    {"0xA_Bp0", true, 171.0f},
-    {"0x1p1_0", true, 1024.0f},
-    {"3.4028235e38", true, kMax},      // rounds down to the largest float
-    {"0x1.fffffep127", true, kMax},
-    {"1e-45", true, kMinDenormal},
-    {"8e-46", true, kMinDenormal},      // above half the smallest denormal
-    {"7e-46", true, 0.0f},              // below half: rounds to zero
-    {"-7e-46", true, -0.0f},            // and keeps its sign
-    {"1e-400", true, 0.0f},
-    {"-0.000001e-99999999999999999999", true, -0.0f},
-    {"0x1p-149", true, kMinDenormal},
-    {"0x1p-150", true, 0.0f},           // exactly half: ties to even, zero
-    {"0x1.8p-150", true, kMinDenormal},
-    {"-0x1p-200", true, -0.0f},
-    {"1.17549435e-38", true, std::numeric_limits<float>::min()},
-    {"0e999999", true, 0.0f},
-    {"inf", true, kInf},
-    {"-Inf", true, -kInf},
-    {"+INFINITY", true, kInf},
-    {"iNfInItY", true, kInf},
+    {"0", 0.0f},
+    {"-0", -0.0f},
+    {"+2.5", 2.5f},
+    {"-7", -7.0f},
+    {"1.", 1.0f},
+    {".5", 0.5f},
+    {"-.25", -0.25f},
+    {"1e+5", 1e5f},
+    {"1E-5", 1e-5f},
+    {"2e0", 2.0f},
+    {"1234.5678", 1234.5678f},
+    {"0.1", 0.1f},
+    {"16777217", 16777216.0f},  // ties to even at 2^24 + 1
+    {"1_000", 1000.0f},
+    {"1_2.3_4e1_0", 12.34e10f},
+    {"1E-5_0", 0.0f},  // 1e-50: far below the smallest denormal
+    {"0x1p-2", 0.25f},
+    {"0X1P+3", 8.0f},
+    {"-0x1.8p1", -3.0f},
+    {"0x.8p1", 1.0f},
+    {"0x1.p0", 1.0f},
+    {"0xA_Bp0", 171.0f},
+    {"0x1p1_0", 1024.0f},
+    {"3.4028235e38", kMax},      // rounds down to the largest float
+    {"0x1.fffffep127", kMax},
+    {"1e-45", kMinDenormal},
+    {"8e-46", kMinDenormal},      // above half the smallest denormal
+    {"7e-46", 0.0f},              // below half: rounds to zero
+    {"-7e-46", -0.0f},            // and keeps its sign
+    {"1e-400", 0.0f},
+    {"-0.000001e-99999999999999999999", -0.0f},
+    {"0x1p-149", kMinDenormal},
+    {"0x1p-150", 0.0f},           // exactly half: ties to even, zero
+    {"0x1.8p-150", kMinDenormal},
+    {"-0x1p-200", -0.0f},
+    {"1.17549435e-38", std::numeric_limits<float>::min()},
+    {"0e999999", 0.0f},
+    {"inf", kInf},
+    {"-Inf", -kInf},
+    {"+INFINITY", kInf},
+    {"iNfInItY", kInf},
 };
 
 // Fields the grammar refuses, and finite values beyond single precision.

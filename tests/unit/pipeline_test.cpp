@@ -2,27 +2,16 @@
 // rules, and files that must be refused.
 #include <gtest/gtest.h>
 
+#include "korvo/assets.h"
 #include "korvo/pipeline.h"
 
 namespace {
 
-// The viewer's five-stage pipeline, as the built-in asset writes it.
-constexpr char kGraph[] = R"([
-  {"Fbo": "staging", "Shader": "graphpoints", "Clearfirst": true, "Materials": ["Scatter"],
-   "RenderType": "triangles", "Textures": {}},
-  {"Fbo": "staging", "Shader": "graphlines", "Clearfirst": false, "Materials": ["Line"],
-   "RenderType": "lines", "Textures": {}},
-  {"Fbo": "staging", "Shader": "graphcandles", "Clearfirst": false, "Materials": ["Candle"],
-   "RenderType": "triangles", "Textures": {}},
-  {"Fbo": "staging", "Shader": "lines", "Clearfirst": false, "RenderType": "lines", "Textures": {}},
-  {"Fbo": "", "Shader": "graphcopy2screen", "Clearfirst": false, "RenderType": "triangles",
-   "FboTextures": {
-     "0": {"Fbo": "staging", "Index": 0, "Kind": "color", "AbsSize": [4096, 4096]},
-     "1": {"Fbo": "staging", "Index": 1, "Kind": "uint32", "AbsSize": [4096, 4096]}}}
-])";
-
 TEST(DecodePipeline, ReadsTheGraphPipeline) {
-  auto stages = korvo::DecodePipeline(kGraph, "graph");
+  // The viewer's built-in pipeline, registered before the test runs.
+  auto text = korvo::LoadAsset("pipeline", "graph.json");
+  ASSERT_TRUE(text.has_value());
+  auto stages = korvo::DecodePipeline(*text, "graph");
   ASSERT_TRUE(stages.has_value()) << stages.error().text;
   ASSERT_EQ(stages->size(), 5u);
   const auto& first = (*stages)[0];

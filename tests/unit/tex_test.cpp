@@ -142,7 +142,13 @@ TEST(DecodePngRgba, CorruptPixelDataIsAnError) {
   std::string png = testpng::Encode(Png(2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, Bytes(16, 7)));
   size_t idat = png.find("IDAT");
   ASSERT_NE(idat, std::string::npos);
-  png[idat + 6] ^= 0x55;  // inside the compressed data; its checksum no longer matches
+  // Inside the compressed data, with the chunk's checksum made anew, so
+  // that the damage reaches the decompressor.
+  png[idat + 6] ^= 0x55;
+  const size_t length = size_t(uint8_t(png[idat - 4])) << 24 | size_t(uint8_t(png[idat - 3])) << 16 |
+                        size_t(uint8_t(png[idat - 2])) << 8 | size_t(uint8_t(png[idat - 1]));
+  const auto crc = png_uint_32(crc32(0, reinterpret_cast<const Bytef*>(png.data() + idat), uInt(4 + length)));
+  for (int i = 0; i < 4; ++i) png[idat + 4 + length + i] = char(crc >> (24 - 8 * i));
   auto decoded = korvo::DecodePngRgba(png, "t.png");
   ASSERT_FALSE(decoded.has_value());
   EXPECT_TRUE(decoded.error().text.starts_with("texture t.png: ")) << decoded.error().text;
