@@ -17,12 +17,6 @@ using e2e::Rgb;
 
 constexpr Rgb kRed{255, 0, 0};
 
-struct PixelCase {
-  const char* what;
-  int x, y;
-  Rgb expected;
-};
-
 TEST(Axes, FreshViewPutsTheZeroTicksAtTheWindowMiddles) {
   e2e::ViewerRun run;
   ASSERT_TRUE(Ok(run.Start("../empty_chart.json")));
@@ -31,7 +25,7 @@ TEST(Axes, FreshViewPutsTheZeroTicksAtTheWindowMiddles) {
   auto image = run.session().Capture();
   ASSERT_TRUE(Ok(image));
 
-  const std::vector<PixelCase> cases = {
+  const std::vector<e2e::PixelCase> cases = {
       {"x tick for 0, near the bottom", 400, 597, kRed},
       {"x tick for 0, 9 px above the bottom", 400, 591, kRed},
       {"minor x tick for 0.1, near the bottom", 440, 597, kRed},
@@ -46,11 +40,7 @@ TEST(Axes, FreshViewPutsTheZeroTicksAtTheWindowMiddles) {
       {"y axis along the left column", 0, 150, kRed},
       {"inside the window", 200, 150, e2e::kBlack},
   };
-  for (const PixelCase& c : cases) {
-    Rgb seen = image->At(c.x, c.y);
-    EXPECT_TRUE(e2e::Near(seen, c.expected)) << c.what << ": pixel (" << c.x << ", " << c.y << ") is "
-                                             << int(seen.r) << " " << int(seen.g) << " " << int(seen.b);
-  }
+  EXPECT_EQ(e2e::PixelMismatches(*image, cases), std::vector<std::string>{});
 
   // The major ticks reach 0.02 H up from the bottom and 0.02 W in from
   // the left; the base lines lie within these runs.

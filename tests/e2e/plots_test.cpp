@@ -38,22 +38,8 @@ constexpr Rgb kLavender{128, 128, 255};
 constexpr Rgb kRising{255, 128, 64};
 constexpr Rgb kFalling{128, 255, 64};
 
-std::string Name(Rgb colour) {
-  return std::to_string(colour.r) + " " + std::to_string(colour.g) + " " + std::to_string(colour.b);
-}
-
-struct PixelCase {
-  const char* what;
-  int x, y;
-  Rgb expected;
-};
-
-void ExpectPixels(const Image& image, const std::vector<PixelCase>& cases) {
-  for (const PixelCase& c : cases) {
-    Rgb seen = image.At(c.x, c.y);
-    EXPECT_TRUE(e2e::Near(seen, c.expected))
-        << c.what << ": pixel (" << c.x << ", " << c.y << ") is " << Name(seen) << ", expected " << Name(c.expected);
-  }
+void ExpectPixels(const Image& image, const std::vector<e2e::PixelCase>& cases) {
+  EXPECT_EQ(e2e::PixelMismatches(image, cases), std::vector<std::string>{});
 }
 
 class PlotsOnScreen : public testing::Test {

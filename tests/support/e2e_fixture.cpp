@@ -35,6 +35,17 @@ korvo::Status ConnectWhenServerAccepts(XSession& session) {
   }
 }
 
+std::vector<std::string> PixelMismatches(const Image& image, const std::vector<PixelCase>& cases) {
+  std::vector<std::string> mismatches;
+  for (const PixelCase& c : cases) {
+    Rgb seen = image.At(c.x, c.y);
+    if (!Near(seen, c.expected))
+      mismatches.push_back(std::string(c.what) + ": pixel (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                           ") is " + DescribeColour(seen) + ", expected " + DescribeColour(c.expected));
+  }
+  return mismatches;
+}
+
 std::string FixtureDir() { return std::string(TARNEL_SOURCE_DIR) + "/tests/data/e2e"; }
 
 bool Near(Rgb a, Rgb b, int tolerance) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "korvo/result.h"
 #include "x_session.h"
@@ -25,6 +26,17 @@ inline constexpr Timeout kStepTimeout = 20s;
 // Connects `session` to the display, trying again until a deadline while
 // the X server refuses connections (it resets when its last client leaves).
 korvo::Status ConnectWhenServerAccepts(XSession& session);
+
+// A pixel of a capture and the colour expected there (within Near).
+struct PixelCase {
+  const char* what;
+  int x, y;
+  Rgb expected;
+};
+
+// One line for each case whose pixel is not near its expected colour,
+// naming the case, the place and both colours; empty when all match.
+std::vector<std::string> PixelMismatches(const Image& image, const std::vector<PixelCase>& cases);
 
 // The folder of the end-to-end fixture charts and their CSV files.
 std::string FixtureDir();

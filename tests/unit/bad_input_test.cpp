@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "graph/config.h"
+#include "csv_load.h"
 #include "graph/csv.h"
 #include "korvo/pipeline.h"
 #include "korvo/tex.h"
@@ -126,25 +127,8 @@ TEST(BadConfig, OddButValidFilesDecode) {
 
 // ---- CSV bytes ---------------------------------------------------------------
 
-struct Loaded {
-  graph::SeriesMap data;
-  std::string printed;
-};
-
-Loaded LoadBytes(const graph::CSVSource& source, std::string_view bytes) {
-  Loaded loaded;
-  testing::internal::CaptureStdout();
-  graph::LoadCsvBytes(source, bytes, loaded.data);
-  loaded.printed = testing::internal::GetCapturedStdout();
-  return loaded;
-}
-
-Floats Values(const graph::SeriesMap& data, const std::string& name) {
-  auto it = data.find(name);
-  if (it == data.end()) return {-12345};  // stands out in a failure message
-  auto* column = dynamic_cast<const graph::DataSeriesArr*>(it->second.get());
-  return column ? column->data : Floats{-54321};
-}
+using csvtest::Load;
+using csvtest::Values;
 
 struct CsvCase {
   const char* what;
@@ -170,7 +154,7 @@ TEST(BadCsv, LoadsWhatParsesAndSaysWhatDoesNot) {
       {"CR-only line ends: one line", "1,2\r3,4\r", "Parse line 1 col 1 as float failed\n", {1}, {0}},
   };
   for (const CsvCase& c : cases) {
-    Loaded loaded = LoadBytes(source, c.bytes);
+    csvtest::Loaded loaded = Load(source, c.bytes);
     EXPECT_EQ(loaded.printed, c.printed) << c.what;
     EXPECT_EQ(Values(loaded.data, "a"), c.a) << c.what;
     EXPECT_EQ(Values(loaded.data, "b"), c.b) << c.what;
@@ -184,7 +168,7 @@ TEST(BadCsv, TenThousandColumnsAllLoad) {
     source.ColumnNames.push_back("c" + std::to_string(k));
     line += (k ? "," : "") + std::to_string(k);
   }
-  Loaded loaded = LoadBytes(source, line + "\n" + line + "\n");
+  csvtest::Loaded loaded = Load(source, line + "\n" + line + "\n");
   EXPECT_EQ(loaded.printed, "");
   ASSERT_EQ(loaded.data.size(), 10000u);
   for (int k : {0, 1, 4999, 9999}) {
@@ -227,32 +211,25 @@ PathResult AddToChart(const graph::CSVSource& source) {
   return result;
 }
 
-// A directory opens but cannot be read: reading stops with its reason, and
-// the RowName series stays, empty.
-TEST_F(BadCsvPath, DirectoryStopsWithItsReason) {
-  PathResult result = AddToChart({dir_, {"a"}, "t", 0, 0});
-  EXPECT_EQ(result.error, "");
-  EXPECT_EQ(result.printed, "Stopped reading " + dir_ + " at line 1: Is a directory\n");
-  EXPECT_EQ(result.series, 1u);
-}
-
-// Devices are refused like files that cannot be opened: /dev/urandom would
-// never end (a parse failure and a value per line, until memory runs out),
-// /dev/zero is one endless line.
-TEST_F(BadCsvPath, DevicesAreRefusedAndAddNothing) {
-  for (std::string path : {"/dev/urandom", "/dev/zero", "/dev/null"}) {
-    PathResult result = AddToChart({path, {"a"}, "t", 0, 0});
-    EXPECT_EQ(result.error, "open " + path + ": a device, not a file");
+// Paths that cannot be opened, and devices, which are refused like them
+// (/dev/urandom would never end: a parse failure and a value per line until
+// memory runs out; /dev/zero is one endless line), add nothing, not even
+// the RowName series.
+TEST_F(BadCsvPath, UnopenablePathsAndDevicesAddNothing) {
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {dir_ + "/none.csv", "open " + dir_ + "/none.csv: No such file or directory"},
+      {"/dev/urandom", "open /dev/urandom: a device, not a file"},
+      {"/dev/zero", "open /dev/zero: a device, not a file"},
+      {"/dev/null", "open /dev/null: a device, not a file"},
+  };
+  for (const auto& c : cases) {
+    PathResult result = AddToChart({c.path, {"a"}, "t", 0, 0});
+    EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.printed, "");
     EXPECT_EQ(result.series, 0u);
   }
-}
-
-TEST_F(BadCsvPath, MissingFileAddsNothing) {
-  PathResult result = AddToChart({dir_ + "/none.csv", {"a"}, "t", 0, 0});
-  EXPECT_EQ(result.error, "open " + dir_ + "/none.csv: No such file or directory");
-  EXPECT_EQ(result.printed, "");
-  EXPECT_EQ(result.series, 0u);
 }
 
 // Root reads any file whatever its mode, so the load runs in a child that

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graph/config.h"
+#include "csv_load.h"
 #include "graph/csv.h"
 
 namespace {
@@ -27,32 +28,8 @@ CSVSource Source(std::vector<std::string> columns, std::string rowName = "", int
   return CSVSource{"data.csv", std::move(columns), std::move(rowName), skipRows, rowOffset};
 }
 
-struct Loaded {
-  SeriesMap data;
-  std::string printed;
-};
-
-Loaded Load(const CSVSource& source, std::string_view text, SeriesMap data = {}) {
-  testing::internal::CaptureStdout();
-  graph::LoadCsvBytes(source, text, data);
-  return {std::move(data), testing::internal::GetCapturedStdout()};
-}
-
-// The values of a loaded column; fails the test if it is missing or not a column.
-Floats Values(const SeriesMap& data, const std::string& name) {
-  auto it = data.find(name);
-  if (it == data.end()) {
-    ADD_FAILURE() << "no series " << name;
-    return {};
-  }
-  auto* column = dynamic_cast<const graph::DataSeriesArr*>(it->second.get());
-  if (!column) {
-    ADD_FAILURE() << name << " is not a column";
-    return {};
-  }
-  EXPECT_FALSE(column->vboGenerated);
-  return column->data;
-}
+using csvtest::Load;
+using csvtest::Values;
 
 TEST(Csv, RowNameHoldsLineNumbersPlusOffset) {
   for (float offset : {0.0f, -2.0f}) {
@@ -295,18 +272,6 @@ TEST_F(CsvFile, AddToChartReadsTheFile) {
   EXPECT_EQ(Values(data, "a"), (Floats{1, 3}));
   EXPECT_EQ(Values(data, "b"), (Floats{2, 0}));
   EXPECT_EQ(Values(data, "t"), (Floats{2, 3}));
-}
-
-TEST_F(CsvFile, UnopenableFileAddsNothing) {
-  CSVSource source = Source({"a"}, "t");
-  source.Filename = (folder_ / "missing.csv").string();
-  SeriesMap data;
-  testing::internal::CaptureStdout();
-  auto status = source.addToChart(data);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  ASSERT_FALSE(status.has_value());
-  EXPECT_EQ(status.error().text, "open " + source.Filename + ": No such file or directory");
-  EXPECT_TRUE(data.empty());
 }
 
 // A folder opens but cannot be read: a read error on line 1, said aloud.
