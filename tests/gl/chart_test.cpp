@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,35 @@ TEST_F(ChartTest, EveryPlotTakesOneColourDraw) {
     EXPECT_NEAR(shift[0] + shift[1] + shift[2], 0.0f, 1e-3f);
     EXPECT_GT(std::fabs(shift[0]) + std::fabs(shift[1]) + std::fabs(shift[2]), strength);
   }
+}
+
+// The shifts are pinned: plot k takes draw k of a 64-bit Mersenne Twister
+// seeded with 20260101, its top 53 bits scaled to [0, 1); changing the
+// generator changes the colours of every chart. Each shift then follows its
+// arithmetic bit for bit: θ = (u × 3.1416) × 2 in double, each
+// sine rounded to single before the product in single.
+TEST_F(ChartTest, ColourShiftsFollowTheDrawsOfTheFixedSeedGenerator) {
+  graph::Config config;
+  config.Plots = {ScatterOf("", 0.3f)};
+  for (int k = 1; k < 8; ++k) config.Plots.push_back(ScatterOf("", 1));
+  graph::Chart chart = BuildPrinting(config).chart;
+
+  std::mt19937_64 reference(20260101);
+  bool someRedDownwards = false;
+  for (size_t k = 0; k < config.Plots.size(); ++k) {
+    const double u = double(reference() >> 11) * 0x1p-53;
+    const double theta = (u * 3.1416) * 2;
+    const float strength = config.Plots[k].RandomizeColor;
+    const std::array<float, 3> expected{float(std::sin(theta)) * strength, float(std::sin(theta + 2.0944)) * strength,
+                                        float(std::sin(theta + 4.1888)) * strength};
+    const std::array<float, 3>& shift = chart.Plots.at(k).ColorShift;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(std::bit_cast<uint32_t>(shift[c]), std::bit_cast<uint32_t>(expected[c]))
+          << "plot " << k << " channel " << c << ": " << shift[c] << ", want " << expected[c];
+    if (strength == 1 && shift[0] < 0) someRedDownwards = true;
+  }
+  // Draws cover all of [0, 1): half of them turn red down.
+  EXPECT_TRUE(someRedDownwards);
 }
 
 TEST_F(ChartTest, UnopenableCsvIsReportedAndLoadingGoesOn) {

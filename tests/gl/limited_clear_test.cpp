@@ -265,6 +265,30 @@ TEST_F(LimitedClearTest, DrawingWithRenderTargetsViewportMakesTheNextClearWhole)
   EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 102, 102}));
 }
 
+// A clear keeps the viewport set through SetViewport in force: what is
+// drawn after the clear, without setting the viewport again, lands in it
+// and is cleared by the next limited clear.
+TEST_F(LimitedClearTest, ClearKeepsTheViewportInForceForTheNextClear) {
+  korvo::Shader program = CoverProgram();
+  korvo::Fbo limited = Target();
+  limited.RenderTargetCleared();
+  limited.SetViewport(0, 0, 100, 100);
+  limited.Clear();
+  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 102, 102}));
+
+  // The cover alone, no line: ids 9 + x over the 100 x 100 viewport.
+  program.Use();
+  glUniform1ui(glGetUniformLocation(program.program, "base"), 9);
+  glUniform4f(glGetUniformLocation(program.program, "colour"), 0.25f, 0.75f, 0.5f, 1.0f);
+  glUniform1i(glGetUniformLocation(program.program, "edge"), 0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ASSERT_EQ(limited.ReadUint32(1)[size_t(60) * kSide + 40], 49u);
+
+  limited.Clear();
+  EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
+  EXPECT_EQ(Colours(limited), std::vector<uint8_t>(size_t(kSide) * kTall * 4, 0));
+}
+
 // ---- The viewer's frames ---------------------------------------------------
 
 // The viewer's frames into staging through the built-in pipeline, window

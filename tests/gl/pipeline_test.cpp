@@ -133,11 +133,13 @@ TEST_F(PipelineTest, SamplingAnFboBeforeAStageTargetsItPrintsAndCreatesNothing) 
   auto pipeline = Load("order", R"([
     {"Shader": "ids", "FboTextures": {"0": {"Fbo": "first", "Index": 0, "Kind": "color", "AbsSize": [8, 8]}}},
     {"Fbo": "first", "Shader": "ids"},
+    {"Fbo": "first", "Shader": "ids"},
     {"Fbo": "second", "Shader": "ids",
      "FboTextures": {"2": {"Fbo": "later", "Index": 0, "Kind": "color", "AbsSize": [8, 8]}}},
     {"Fbo": "later", "Shader": "ids"}])",
                        &printed);
   ASSERT_TRUE(pipeline.has_value());
+  // "first", targeted by two stages, is listed once.
   EXPECT_EQ(printed,
             "Stage wants to use FBO first that doesn't exist! (check order)\n"
             "FBOs defined so far: none\n"

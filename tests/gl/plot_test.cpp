@@ -106,17 +106,21 @@ TEST_F(PlotTest, PointCountIsTheShortestChannel) {
   }
 }
 
+// Whatever the other channels hold, an array or constants alone (which
+// would otherwise make the plot one point).
 TEST_F(PlotTest, MissingXGivesNoPointsAndNoIdentifiers) {
-  graph::SeriesMap data = MakeData();
-  graph::Plot plot = MakePlot("Scatter", {"Gone", "A10"});
-  const uint64_t first = graph::uidcount();
-  EXPECT_EQ(SetupPrinting(plot, data), "No data for Gone\n");
-  EXPECT_TRUE(plot.vaoGenerated);
-  EXPECT_EQ(plot.NumData, 0u);
-  EXPECT_EQ(plot.startuid, first);
-  EXPECT_EQ(graph::uidcount(), first);
-  EXPECT_EQ(AttribOf(plot, 1, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_FALSE);
-  EXPECT_EQ(PrimitivesDrawn(plot), 0u);
+  for (const char* y : {"A10", "Half"}) {
+    graph::SeriesMap data = MakeData();
+    graph::Plot plot = MakePlot("Scatter", {"Gone", y});
+    const uint64_t first = graph::uidcount();
+    EXPECT_EQ(SetupPrinting(plot, data), "No data for Gone\n") << y;
+    EXPECT_TRUE(plot.vaoGenerated);
+    EXPECT_EQ(plot.NumData, 0u) << y;
+    EXPECT_EQ(plot.startuid, first);
+    EXPECT_EQ(graph::uidcount(), first) << y;
+    EXPECT_EQ(AttribOf(plot, 1, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_FALSE);
+    EXPECT_EQ(PrimitivesDrawn(plot), 0u) << y;
+  }
 }
 
 TEST_F(PlotTest, MissingYKeepsTheCountAndLeavesTheAttributeOff) {

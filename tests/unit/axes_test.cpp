@@ -257,6 +257,13 @@ TEST(AxesTest, DigitstringDrawsWhatTheUserReads) {
       {0.0001f, "0.0001"},
       {2.9999998f, "2.0"},
       {-0.0000001f, "-0.0"},
+      // The bump of 0.00001 before a fraction digit is cut is smaller than
+      // the rounding of p near 2000, so a last digit scaled to just under a
+      // whole number is drawn one lower; 19.99 scales to exactly 1999.
+      {19.97f, "19.96"},
+      {19.96f, "19.95"},
+      {19.88f, "19.87"},
+      {19.99f, "19.99"},
       // Only the lowest eight integer digits are drawn; the fraction shows
       // the rounding of 1e9 .. 1e13 in single precision.
       {100000000, "00000000.00248"},

@@ -67,6 +67,15 @@ TEST(DecodeConfig, KeysIgnoreCaseAndUnknownOnesAreIgnored) {
   EXPECT_EQ(r->Plots.at(0).Style, "candle");  // kept as written; compared exactly later
 }
 
+// The exact key wins over another spelling even where that spelling sorts
+// first ("SKIPROWS" before "SkipRows").
+TEST(DecodeConfig, ExactKeyWinsOverOtherSpellings) {
+  auto r = Decode(R"({"CSVSources": [{"SKIPROWS": 1, "SkipRows": 2}], "PLOTS": [{}], "Plots": [{}, {}]})");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(r->CSVSources.at(0).SkipRows, 2);
+  EXPECT_EQ(r->Plots.size(), 2u);
+}
+
 TEST(DecodeConfig, AnyViolationFailsTheWholeDecodeNamingTheFile) {
   struct Case {
     const char* text;

@@ -192,11 +192,11 @@ TEST_F(ControlsTest, LeftDragMovesTheChartWithTheCursor) {
   input.left = true;
   input.cursor = {100, 100};
   Iterate();
-  input.cursor = {140, 70};  // 40 pixels right, 30 up
+  input.cursor = {140, 10};  // 40 pixels right (0.1 clip units), 90 up (0.3)
   Iterate();
   const graph::Vec3 origin = OriginOnScreen();
   EXPECT_FLOAT_EQ(origin.x, 40.0f / kDimx * 2);
-  EXPECT_FLOAT_EQ(origin.y, 30.0f / kDimy * 2);
+  EXPECT_FLOAT_EQ(origin.y, 90.0f / kDimy * 2);
 }
 
 TEST_F(ControlsTest, RightDragStretchesOrTurns) {
@@ -209,8 +209,9 @@ TEST_F(ControlsTest, RightDragStretchesOrTurns) {
       {80, 0, false, 1.6f, 1, 0, 0},       // right stretches x
       {0, -60, false, 1, 1.6f, 0, 0},      // up stretches y
       {-200, 0, false, -0.5f, 1, 0, 0},    // far left mirrors the chart
-      {80, 60, true, 1, 1, 0.2f, 0.2f},    // Control: right turns y, down raises
-      {-40, -30, true, 1, 1, -0.1f, -0.1f},
+      {80, 0, true, 1, 1, 0.2f, 0},        // Control: right turns about y
+      {0, 90, true, 1, 1, 0, 0.3f},        // down raises
+      {-40, -90, true, 1, 1, -0.1f, -0.3f},
   };
   for (const Case& c : cases) {
     view = NewChartView();

@@ -63,9 +63,39 @@ TEST(JsonDecoder, KeysMatchExactlyFirstThenIgnoringCase) {
   EXPECT_EQ(r->Inners.at(0).Name, "n");
   EXPECT_EQ(r->Inners.at(0).Value, 2.0f);
 
-  auto both = Decode(R"({"filename": "case-folded", "Filename": "exact"})");
-  ASSERT_TRUE(both.has_value());
-  EXPECT_EQ(both->Filename, "exact");
+  // The library keeps members sorted by key, so the exact key comes after
+  // the other spelling in some of these and before it in others.
+  struct Both {
+    const char* text;
+    std::string filename;
+    int64_t skiprows;
+  };
+  const Both cases[] = {
+      {R"({"filename": "case-folded", "Filename": "exact"})", "exact", 0},
+      {R"({"Filename": "exact", "FILENAME": "case-folded"})", "exact", 0},
+      {R"({"SKIPROWS": 1, "SkipRows": 2})", "", 2},
+      {R"({"SkipRows": 2, "skipRows": 1, "SKIPROWS": 3})", "", 2},
+  };
+  for (const Both& c : cases) {
+    auto both = Decode(c.text);
+    ASSERT_TRUE(both.has_value()) << c.text << ": " << both.error().text;
+    EXPECT_EQ(both->Filename, c.filename) << c.text;
+    EXPECT_EQ(both->SkipRows, c.skiprows) << c.text;
+  }
+}
+
+// The 32-bit integer fields take exactly the range of int32_t.
+TEST(JsonDecoder, Int32FieldsTakeTheirWholeRange) {
+  for (int64_t index : {int64_t{-2147483648}, int64_t{-2147483647}, int64_t{2147483647}}) {
+    auto r = Decode(R"({"Index": )" + std::to_string(index) + "}");
+    ASSERT_TRUE(r.has_value()) << index << ": " << r.error().text;
+    EXPECT_EQ(r->Index, index);
+  }
+  for (const char* text : {R"({"Index": -2147483649})", R"({"Index": 2147483648})"}) {
+    auto r = Decode(text);
+    ASSERT_FALSE(r.has_value()) << text;
+    EXPECT_NE(r.error().text.find("Index: integer out of range"), std::string::npos) << r.error().text;
+  }
 }
 
 TEST(JsonDecoder, NullMissingAndUnknownKeysLeaveDefaults) {

@@ -105,6 +105,31 @@ TEST(ParseNumber, LongMantissasRoundCorrectly) {
   EXPECT_EQ(graph::ParseNumber("0." + std::string(300, '0') + "1e301"), 1.0f);
 }
 
+// Beyond single precision, whether a field is too large (refused) or too
+// small (read as a signed zero) depends on the digits and the exponent
+// together: many zeros after the point with a positive exponent still
+// underflow, many integer digits with a negative exponent still overflow.
+TEST(ParseNumber, OutOfRangeIsJudgedByDigitsAndExponentTogether) {
+  const std::string zeros(50, '0');
+  struct Small {
+    std::string text;
+    float value;  // expected bit for bit
+  };
+  const Small small[] = {
+      {"0." + zeros + "1e5", 0.0f},                   // 1e-46
+      {"-0." + zeros + "1e+5", -0.0f},
+      {"0x0." + std::string(40, '0') + "1p5", 0.0f},  // 16^-41 * 2^5 = 2^-159
+  };
+  for (const Small& c : small) {
+    auto value = graph::ParseNumber(c.text);
+    ASSERT_TRUE(value.has_value()) << c.text;
+    EXPECT_EQ(std::bit_cast<uint32_t>(*value), std::bit_cast<uint32_t>(c.value)) << c.text;
+  }
+  // 1e45, -1e45 and 16^50 / 2^5 are all beyond the largest float.
+  for (const std::string& text : {"1" + zeros + "e-5", "-1" + zeros + ".5e-5", "0x1" + zeros + "p-5"})
+    EXPECT_FALSE(graph::ParseNumber(text).has_value()) << text;
+}
+
 // The converter must agree bit for bit with a correctly rounding reference
 // (from_chars) on every field the grammar shares with it. Random decimals of
 // all lengths and exponents, and decimals next to the halfway points between

@@ -2,7 +2,9 @@
 // case, and the operations that move, stretch, turn and scroll the view.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "graph/view.h"
@@ -199,21 +201,32 @@ TEST(ChartViewTest, ScaleMultipliesEachAxis) {
   EXPECT_EQ(view.translatex, 0.4f);
 }
 
+// The factor is 1.1 to the power yoff taken in double and rounded to single
+// once, then multiplied in single: compared bit for bit, since a power taken
+// in single precision is off by an ulp for some offsets.
 TEST(ChartViewTest, ScrollScalesAllAxesByPowersOf1_1) {
   struct Case {
-    double xoff, yoff, factor;
+    double xoff, yoff;
   };
-  const Case cases[] = {{0, 1, 1.1}, {0, -1, 1 / 1.1}, {3, 0, 1}, {0, 2, 1.21}};
+  const Case cases[] = {{0, 1}, {0, -1}, {3, 0}, {0, 2}, {0, -3}, {0, 5}, {-2, 0.5}};
   for (const Case& c : cases) {
     ChartView view = NewChartView();
     view.scalex = 2;
     view.scaley = 3;
     view.scalez = 0.5f;
     graph::ScrollView(view, c.xoff, c.yoff);
-    EXPECT_FLOAT_EQ(view.scalex, float(2 * c.factor)) << c.yoff;
-    EXPECT_FLOAT_EQ(view.scaley, float(3 * c.factor)) << c.yoff;
-    EXPECT_FLOAT_EQ(view.scalez, float(0.5 * c.factor)) << c.yoff;
+    const float factor = static_cast<float>(std::pow(1.1, c.yoff));
+    EXPECT_EQ(std::bit_cast<uint32_t>(view.scalex), std::bit_cast<uint32_t>(2 * factor)) << c.yoff;
+    EXPECT_EQ(std::bit_cast<uint32_t>(view.scaley), std::bit_cast<uint32_t>(3 * factor)) << c.yoff;
+    EXPECT_EQ(std::bit_cast<uint32_t>(view.scalez), std::bit_cast<uint32_t>(0.5f * factor)) << c.yoff;
   }
+  // One notch up is 1.1, one down 1/1.1.
+  ChartView up = NewChartView();
+  graph::ScrollView(up, 0, 1);
+  EXPECT_EQ(up.scalex, 1.1f);
+  ChartView down = NewChartView();
+  graph::ScrollView(down, 0, -1);
+  EXPECT_EQ(down.scaley, static_cast<float>(1 / 1.1));
 }
 
 }  // namespace
