@@ -95,7 +95,7 @@ for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION "KEYS AND MOUSE" MESSAGES
 done
 grep -q "tarnel $version" <<<"$text" || fail "manual page does not carry version $version"
 # Each input of the README's Controls table has its entry in the page.
-flat=$(tr -s ' \n' ' ' <<<"$text")
+flat=$(tr -s '[:space:]' ' ' <<<"$text")
 controls=$(sed -n '/^## Controls/,/^## /p' "$source/README.md" | awk -F'|' 'NR > 4 && NF > 2 { gsub(/^ +| +$/, "", $2); print $2 }')
 [ -n "$controls" ] || fail "no controls found in the README"
 while read -r input; do
