@@ -1,28 +1,56 @@
-# The two commands of the README: `make run` and `make test` (the whole
-# suite, then the unit, GL and fuzz-corpus tests again with sanitizers); and
-# `make fuzz`, which fuzzes every target for FUZZ_SECONDS each (or only
-# FUZZ_TARGETS, e.g. FUZZ_TARGETS="csv png").
+# The two commands of the README: `make run`, which builds only the viewer
+# and the screenshot tool the demo needs, and `make test` (everything, then
+# the whole suite, then the unit, GL and fuzz-corpus tests again with
+# sanitizers); `make fuzz`, which fuzzes every target for FUZZ_SECONDS each
+# (or only FUZZ_TARGETS, e.g. FUZZ_TARGETS="csv png"); `make install` and
+# `make uninstall` (under PREFIX), and `make package` (build/tarnel_*.deb).
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+# Installing where the user may not write asks sudo for that step alone, so
+# the build folder stays the user's.
+SUDO = $(if $(shell mkdir -p $(PREFIX) 2>/dev/null && test -w $(PREFIX) && echo yes),,sudo)
 
-.PHONY: run test build deps fuzz
+.PHONY: run test build build-all configure deps fuzz install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnel tarnel-screenshot
+
+build-all: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	@bash scripts/run-demo.sh $(BUILD)
 
-test: build
+test: build-all
 	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
+
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnel
+	@$(SUDO) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what the last `make install` from this build folder put in place,
+# and the documentation folder it made.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	@xargs -r -d '\n' $(SUDO) rm -fv < $(BUILD)/install_manifest.txt
+	@doc=$$(sed -n 's|/README.md$$||p' $(BUILD)/install_manifest.txt); \
+	  [ -z "$$doc" ] || $(SUDO) rmdir --ignore-fail-on-non-empty "$$doc/docs" "$$doc"
+	@$(SUDO) rm -f $(BUILD)/install_manifest.txt
+
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnel
+	@cd $(BUILD) && cpack -G DEB
 
 fuzz: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DTARNEL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxtst-dev libxdamage-dev
   xvfb xauth libgl1 libglx-mesa0 libgl1-mesa-dri
   clang-14 libclang-rt-14-dev
+  dpkg-dev file man-db groff-base desktop-file-utils
 )
 
 missing=()

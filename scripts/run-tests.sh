@@ -10,12 +10,12 @@ sanitized=${2:-build-asan}
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
 
-# Unit, GL and fuzz-corpus tests share nothing but the display and run side
-# by side; end-to-end tests send real input to their windows, so they run
-# one at a time.
+# Unit, GL, fuzz-corpus and package tests share nothing but the display and
+# run side by side; end-to-end tests send real input to their windows, so
+# they run one at a time.
 status=0
 (cd "$build" && bash "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 300 -j "$jobs" \
-  -L 'unit|gl|fuzz') || status=1
+  -L 'unit|gl|fuzz|package') || status=1
 (cd "$build" && bash "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 300 -L e2e) || status=1
 
 echo "== unit, GL and fuzz-corpus tests with AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder into a scratch folder,
+# unpacks it into a temporary root and checks what a user gets: the package's
+# name, version, architecture and library dependencies, exactly the files
+# installed, an installed binary that runs, a manual page that formats without
+# warnings and lists every control of the README, and a valid desktop entry.
+#   package_test.sh <build> <source> <version>
+set -euo pipefail
+build=$1
+source=$2
+version=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
+arch=$(dpkg --print-architecture)
+deb="$scratch/out/tarnel_${version}_${arch}.deb"
+if [ ! -f "$deb" ]; then
+  ls "$scratch/out"
+  echo "FAIL: no package tarnel_${version}_${arch}.deb"
+  exit 1
+fi
+
+# ---- Control fields -------------------------------------------------------
+[ "$(dpkg-deb -f "$deb" Package)" = tarnel ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version: $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture: $(dpkg-deb -f "$deb" Architecture)"
+
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+bin="$root/usr/bin/tarnel"
+
+# Every shared library the installed binary needs must come with a package
+# the Debian package depends on.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+# The package database names a library by the path its package ships, which
+# may be the link or its target, under /lib or /usr/lib.
+owner_of() {
+  local path found name
+  path=$(ldconfig -p | awk -v lib="$1" '$1 == lib { print $NF; exit }')
+  [ -n "$path" ] || return 1
+  for found in "$path" "$(readlink -f "$path")"; do
+    for name in "$found" "${found#/usr}" "/usr${found}"; do
+      dpkg -S "$name" 2>/dev/null | sed -n '1s/:.*//p' | grep . && return 0
+    done
+  done
+  return 1
+}
+while read -r lib; do
+  owner=$(owner_of "$lib") || { fail "no package on this machine holds $lib"; continue; }
+  [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
+    fail "$lib comes from $owner, which the package does not depend on"
+done < <(objdump -p "$bin" | awk '$1 == "NEEDED" { print $2 }')
+
+# ---- Files ----------------------------------------------------------------
+expected="usr/bin/tarnel
+usr/share/applications/tarnel.desktop
+usr/share/doc/tarnel/README.md
+usr/share/doc/tarnel/docs/demo.png
+usr/share/man/man1/tarnel.1"
+actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+[ "$actual" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/ /')"
+[ -x "$bin" ] || fail "usr/bin/tarnel is not executable"
+cmp -s "$root/usr/share/doc/tarnel/README.md" "$source/README.md" || fail "the installed README is not the project's"
+
+# ---- The installed binary runs ---------------------------------------------
+# Without a display, so that no window opens whatever the binary makes of
+# its arguments.
+output=$(env -u DISPLAY "$bin" --version 2>&1) && status=0 || status=$?
+if [[ "$output" == tarnel* ]]; then
+  [ "$output" = "tarnel $version" ] && [ $status -eq 0 ] ||
+    fail "--version printed '$output' with status $status, expected 'tarnel $version' and 0"
+else
+  # A binary without --version: its usage line shows it starts and runs.
+  output=$(env -u DISPLAY "$bin" 2>&1) && status=0 || status=$?
+  [[ "$output" == "Usage: "*"graphconfig.json" ]] && [ $status -eq 1 ] ||
+    fail "without arguments: '$output' with status $status, expected the usage line and 1"
+fi
+
+# ---- Manual page --------------------------------------------------------------
+page="$root/usr/share/man/man1/tarnel.1"
+warnings=$(groff -man -ww -z "$page" 2>&1)
+[ -z "$warnings" ] || fail "groff warnings: $warnings"
+text=$(MANWIDTH=200 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.err" | col -b) || fail "man -l failed"
+[ ! -s "$scratch/man.err" ] || fail "man -l warnings: $(cat "$scratch/man.err")"
+for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION "KEYS AND MOUSE" MESSAGES "EXIT STATUS" FILES EXAMPLE; do
+  grep -q "^$section\$" <<<"$text" || fail "manual page lacks the section $section"
+done
+grep -q "tarnel $version" <<<"$text" || fail "manual page does not carry version $version"
+# Each input of the README's Controls table has its entry in the page.
+flat=$(tr -s '[:space:]' ' ' <<<"$text")
+controls=$(sed -n '/^## Controls/,/^## /p' "$source/README.md" | awk -F'|' 'NR > 4 && NF > 2 { gsub(/^ +| +$/, "", $2); print $2 }')
+[ -n "$controls" ] || fail "no controls found in the README"
+while read -r input; do
+  [[ "$flat" == *" $input "* ]] || fail "manual page lacks the control '$input'"
+done <<<"$controls"
+# So does every exit status of the README's Exit status table.
+statuses=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$text")
+while read -r code; do
+  grep -Eq "^ +$code +[A-Z]" <<<"$statuses" || fail "manual page lacks exit status $code"
+done < <(sed -n '/^## Exit status/,/^## /p' "$source/README.md" | awk -F'|' 'NR > 4 && NF > 2 { gsub(/ /, "", $2); print $2 }')
+
+# ---- Desktop entry -------------------------------------------------------------
+entry="$root/usr/share/applications/tarnel.desktop"
+desktop-file-validate "$entry" || fail "desktop entry is not valid"
+grep -qx 'Exec=tarnel %f' "$entry" || fail "desktop entry does not open the file it is given with tarnel"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failures"
+  exit 1
+fi
+echo "package tarnel_${version}_${arch}.deb: all checks passed"
