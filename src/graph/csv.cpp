@@ -211,7 +211,7 @@ class CsvLoad {
       ++row_;
       return true;
     }
-    if (linesLeft_ == 0 && !MakeRoom()) {
+    if (linesLeft_ == 0 && !MakeRoom()) [[unlikely]] {
       Stop("out of memory");
       return false;
     }
@@ -243,7 +243,8 @@ class CsvLoad {
   // Grows the columns that are full and takes the RowName series' share of
   // the budget, so that linesLeft_ more lines can be stored without a check
   // per value: false when the budget or the system refuses.
-  bool MakeRoom() {
+  // Kept out of line: it runs once per block, not once per line.
+  [[gnu::noinline]] bool MakeRoom() {
     size_t lines = columns_.empty() ? kLargestBlockValues : SIZE_MAX;
     for (const auto& column : columns_) {
       if (column->RoomLines() == 0 && !column->Grow(memory_)) return false;
