@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,27 +18,39 @@ namespace {
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kKeptForOthers = 64ull << 20;
 
-// MemAvailable of /proc/meminfo in bytes; kNoLimit when it cannot be read.
-uint64_t MemAvailableBytes() {
-  int descriptor = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+// A field of a /proc file given in kB ("MemAvailable:", "VmSize:"), in
+// bytes; kNoLimit when it cannot be read.
+uint64_t ProcBytes(const char* path, const char* field) {
+  int descriptor = open(path, O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return kNoLimit;
   char text[8192];
   ssize_t got = read(descriptor, text, sizeof text - 1);
   close(descriptor);
   if (got <= 0) return kNoLimit;
   text[got] = '\0';
-  const char* field = std::strstr(text, "MemAvailable:");
-  if (field == nullptr) return kNoLimit;
+  const char* found = std::strstr(text, field);
+  if (found == nullptr) return kNoLimit;
+  const char* digits = found + std::strlen(field);
   char* end = nullptr;
-  unsigned long long kib = std::strtoull(field + std::strlen("MemAvailable:"), &end, 10);
-  if (end == field + std::strlen("MemAvailable:")) return kNoLimit;
+  unsigned long long kib = std::strtoull(digits, &end, 10);
+  if (end == digits) return kNoLimit;
   return uint64_t(kib) * 1024;
+}
+
+// What the process may still map under its address-space limit (ulimit -v);
+// kNoLimit without one.
+uint64_t AddressSpaceLeft() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
+  uint64_t used = ProcBytes("/proc/self/status", "VmSize:");
+  if (used == kNoLimit) return kNoLimit;
+  return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
 }  // namespace
 
 MemoryBudget MemoryBudget::Available() {
-  uint64_t available = MemAvailableBytes();
+  uint64_t available = std::min(ProcBytes("/proc/meminfo", "MemAvailable:"), AddressSpaceLeft());
   if (available == kNoLimit) return MemoryBudget(kNoLimit);
   // Every loaded value is held twice for a moment: while its column is
   // copied into the list of its exact length, and when the graphics driver

@@ -16,7 +16,9 @@ class MemoryBudget {
   virtual ~MemoryBudget() = default;
 
   // Half of what the system reports as available (MemAvailable in
-  // /proc/meminfo) less 64 MiB, read now; no limit when it cannot be read.
+  // /proc/meminfo) less 64 MiB, read now; under an address-space limit
+  // (ulimit -v), at most half of what is left of it less 64 MiB. No limit
+  // when neither can be read.
   static MemoryBudget Available();
 
   // Takes bytes from the budget: false, taking nothing, when fewer are left.
