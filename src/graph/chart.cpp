@@ -7,6 +7,7 @@
 #include <random>
 
 #include "korvo/assets.h"
+#include "korvo/escape.h"
 #include "korvo/print.h"
 
 namespace graph {
@@ -69,7 +70,7 @@ Chart BuildChart(const Config& config) {
   }
   for (const ConstSource& source : config.ConstSources) {
     if (chart.Data.contains(source.Name)) {
-      korvo::Println("Multiple data sources called", source.Name, "(ignoring constant definition)");
+      korvo::Println("Multiple data sources called", korvo::EscapeName(source.Name), "(ignoring constant definition)");
       continue;
     }
     chart.Data.emplace(source.Name, std::make_unique<DataSeriesConst>(source.Value));
@@ -92,7 +93,8 @@ Chart BuildChart(const Config& config) {
 korvo::Result<Chart> ChartFromConfigFile(const std::string& filename) {
   auto text = korvo::ReadWholeFile(filename);
   if (!text) return korvo::Fail(text.error());
-  auto config = DecodeConfig(*text, filename);
+  // The file name only labels the messages.
+  auto config = DecodeConfig(*text, korvo::EscapeName(filename));
   if (!config) return korvo::Fail(config.error());
   return BuildChart(*config);
 }

@@ -14,6 +14,8 @@
 
 namespace graph {
 
+class MemoryBudget;
+
 // A CSV file whose columns become series.
 struct CSVSource {
   std::string Filename;                  // opened as written, from the working directory
@@ -28,6 +30,9 @@ struct CSVSource {
   // are printed line by line.
   // Makes no GL calls.
   korvo::Status addToChart(SeriesMap& Data) const;
+  // addToChart with memory as the budget for the loaded values, instead of
+  // MemoryBudget::Available().
+  korvo::Status addToChart(SeriesMap& Data, MemoryBudget& memory) const;
 };
 
 // A named series with one value for every point.

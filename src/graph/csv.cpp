@@ -2,6 +2,8 @@
 // reads fixed chunks (never the whole file), resolves each field position to
 // its column once per source, and grows columns in blocks instead of
 // reallocating, so that memory stays near the size of the values themselves.
+// Blocks come from a memory budget; when it or the system refuses one, the
+// load stops before the line that needed it.
 #include "graph/csv.h"
 
 #include <fcntl.h>
@@ -14,11 +16,12 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "graph/memory_budget.h"
 #include "graph/numparse.h"
+#include "korvo/escape.h"
 #include "korvo/print.h"
 
 namespace graph {
@@ -41,19 +44,52 @@ void AdviseHugePages(void* start, size_t bytes) {
 // A column while it is being read: values in blocks of doubling size, mapped
 // straight from the system so that freeing one returns its memory at once.
 // Large blocks sit on huge-page boundaries and ask for huge pages, which
-// saves most page faults on long columns.
+// saves most page faults on long columns. Room is made for whole lines
+// (perLine values each, one per field position of the column's name), so
+// a line never stops half stored.
 class ColumnBuilder {
  public:
-  ColumnBuilder() = default;
+  explicit ColumnBuilder(size_t perLine) : perLine_(perLine) {}
   ColumnBuilder(const ColumnBuilder&) = delete;
   ColumnBuilder& operator=(const ColumnBuilder&) = delete;
   ~ColumnBuilder() {
     for (const Block& block : blocks_) Unmap(block);
   }
 
-  void Append(float value) {
-    if (next_ == end_) Grow();
-    *next_++ = value;
+  // The caller has made room (RoomLines, Grow).
+  void Append(float value) { *next_++ = value; }
+
+  // How many more lines fit without growing.
+  size_t RoomLines() const { return static_cast<size_t>(end_ - next_) / perLine_; }
+
+  // Adds a block taken from memory: false, adding nothing, when the budget
+  // or the system refuses it.
+  bool Grow(MemoryBudget& memory) {
+    size_t capacity = blocks_.empty() ? kFirstBlockValues : std::min(blocks_.back().capacity * 2, kLargestBlockValues);
+    capacity = std::max(capacity, perLine_);
+    size_t bytes = capacity * sizeof(float);
+    if (!memory.Take(bytes)) return false;
+    bool huge = bytes >= kHugePageBytes;
+    size_t mapped = huge ? bytes + kHugePageBytes : bytes;
+    char* start = static_cast<char*>(memory.Map(mapped));
+    if (start == nullptr) return false;
+    if (huge) {
+      // Trim the mapping to a huge-page aligned block of exactly bytes.
+      uintptr_t address = reinterpret_cast<uintptr_t>(start);
+      char* aligned = start + ((kHugePageBytes - address % kHugePageBytes) % kHugePageBytes);
+      if (aligned != start) munmap(start, aligned - start);
+      if (char* tail = aligned + bytes; tail != start + mapped) munmap(tail, start + mapped - tail);
+      madvise(aligned, bytes, MADV_HUGEPAGE);
+      start = aligned;
+    }
+    if (!blocks_.empty()) {
+      blocks_.back().used = static_cast<size_t>(next_ - blocks_.back().values);
+      full_ += blocks_.back().used;
+    }
+    blocks_.push_back({reinterpret_cast<float*>(start), capacity, 0});
+    next_ = blocks_.back().values;
+    end_ = next_ + capacity;
+    return true;
   }
 
   // Moves the values into a list of exactly their number, releasing each
@@ -64,7 +100,7 @@ class ColumnBuilder {
     AdviseHugePages(values.data(), values.capacity() * sizeof(float));
     for (size_t i = 0; i < blocks_.size(); ++i) {
       const Block& block = blocks_[i];
-      const float* stop = i + 1 == blocks_.size() ? next_ : block.values + block.capacity;
+      const float* stop = i + 1 == blocks_.size() ? next_ : block.values + block.used;
       values.insert(values.end(), static_cast<const float*>(block.values), stop);
       Unmap(block);
     }
@@ -78,33 +114,12 @@ class ColumnBuilder {
   struct Block {
     float* values;
     size_t capacity;
+    size_t used;  // values stored, set once the next block is added
   };
 
   static void Unmap(const Block& block) { munmap(block.values, block.capacity * sizeof(float)); }
 
-  void Grow() {
-    size_t capacity = blocks_.empty() ? kFirstBlockValues : std::min(blocks_.back().capacity * 2, kLargestBlockValues);
-    size_t bytes = capacity * sizeof(float);
-    bool huge = bytes >= kHugePageBytes;
-    size_t mapped = huge ? bytes + kHugePageBytes : bytes;
-    void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) throw std::bad_alloc();
-    char* start = static_cast<char*>(base);
-    if (huge) {
-      // Trim the mapping to a huge-page aligned block of exactly bytes.
-      uintptr_t address = reinterpret_cast<uintptr_t>(base);
-      char* aligned = start + ((kHugePageBytes - address % kHugePageBytes) % kHugePageBytes);
-      if (aligned != start) munmap(start, aligned - start);
-      if (char* tail = aligned + bytes; tail != start + mapped) munmap(tail, start + mapped - tail);
-      madvise(aligned, bytes, MADV_HUGEPAGE);
-      start = aligned;
-    }
-    if (!blocks_.empty()) full_ += blocks_.back().capacity;
-    blocks_.push_back({reinterpret_cast<float*>(start), capacity});
-    next_ = blocks_.back().values;
-    end_ = next_ + capacity;
-  }
-
+  size_t perLine_;
   std::vector<Block> blocks_;
   float* next_ = nullptr;
   float* end_ = nullptr;
@@ -114,21 +129,26 @@ class ColumnBuilder {
 // The working state of one load: the line count and the columns being built.
 class CsvLoad {
  public:
-  explicit CsvLoad(const CSVSource& source) : source_(source) {
+  CsvLoad(const CSVSource& source, MemoryBudget& memory) : source_(source), memory_(memory) {
     // One builder per distinct name; every position of a name shares it.
+    std::vector<size_t> positions;  // how many field positions each name has, by names_
+    std::vector<size_t> slots;      // by field position: index into names_, SIZE_MAX for a skipped field
     for (const std::string& name : source.ColumnNames) {
-      ColumnBuilder* target = nullptr;
-      if (!name.empty()) {
-        size_t i = 0;
-        while (i < names_.size() && names_[i] != name) ++i;
-        if (i == names_.size()) {
-          names_.push_back(name);
-          columns_.push_back(std::make_unique<ColumnBuilder>());
-        }
-        target = columns_[i].get();
+      if (name.empty()) {
+        slots.push_back(SIZE_MAX);
+        continue;
       }
-      targets_.push_back(target);
+      size_t i = 0;
+      while (i < names_.size() && names_[i] != name) ++i;
+      if (i == names_.size()) {
+        names_.push_back(name);
+        positions.push_back(0);
+      }
+      ++positions[i];
+      slots.push_back(i);
     }
+    for (size_t count : positions) columns_.push_back(std::make_unique<ColumnBuilder>(count));
+    for (size_t slot : slots) targets_.push_back(slot == SIZE_MAX ? nullptr : columns_[slot].get());
     while (!targets_.empty() && targets_.back() == nullptr) targets_.pop_back();
   }
 
@@ -148,7 +168,7 @@ class CsvLoad {
       while (const void* feed = std::memchr(line, '\n', end - line)) {
         const char* lineEnd = static_cast<const char*>(feed);
         if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) return StopLongLine();
-        Line(line, lineEnd);
+        if (!Line(line, lineEnd)) return;
         line = lineEnd + 1;
       }
       carry = end - line;
@@ -162,7 +182,8 @@ class CsvLoad {
     if (dataLines_ > 0) {
       for (size_t i = 0; i < names_.size(); ++i) {
         if (Data.contains(names_[i])) {
-          korvo::Println("Multiple data sources called", names_[i], "(ignoring definition from", source_.Filename, ")");
+          korvo::Println("Multiple data sources called", korvo::EscapeName(names_[i]), "(ignoring definition from",
+                         korvo::EscapeName(source_.Filename), ")");
           continue;
         }
         Data.emplace(names_[i], std::make_unique<DataSeriesArr>(columns_[i]->Take()));
@@ -170,8 +191,8 @@ class CsvLoad {
     }
     if (source_.RowName.empty()) return;
     if (Data.contains(source_.RowName)) {
-      korvo::Println("Multiple data sources called", source_.RowName, "(ignoring row name definition from",
-                     source_.Filename, ")");
+      korvo::Println("Multiple data sources called", korvo::EscapeName(source_.RowName),
+                     "(ignoring row name definition from", korvo::EscapeName(source_.Filename), ")");
       return;
     }
     // Data lines are consecutive from the first one on, so their numbers
@@ -183,12 +204,18 @@ class CsvLoad {
   }
 
  private:
-  // One line without its line feed.
-  void Line(const char* line, const char* end) {
+  // One line without its line feed: false when there is no memory to keep
+  // it, which stops reading.
+  bool Line(const char* line, const char* end) {
     if (row_ < source_.SkipRows) {
       ++row_;
-      return;
+      return true;
     }
+    if (linesLeft_ == 0 && !MakeRoom()) [[unlikely]] {
+      Stop("out of memory");
+      return false;
+    }
+    --linesLeft_;
     int64_t n = ++row_;
     if (dataLines_++ == 0) firstDataLine_ = n;
     if (end != line && end[-1] == '\r') --end;
@@ -210,21 +237,40 @@ class CsvLoad {
       }
       field = fieldEnd == end ? nullptr : fieldEnd + 1;
     }
+    return true;
+  }
+
+  // Grows the columns that are full and takes the RowName series' share of
+  // the budget, so that linesLeft_ more lines can be stored without a check
+  // per value: false when the budget or the system refuses.
+  // Kept out of line: it runs once per block, not once per line.
+  [[gnu::noinline]] bool MakeRoom() {
+    size_t lines = columns_.empty() ? kLargestBlockValues : SIZE_MAX;
+    for (const auto& column : columns_) {
+      if (column->RoomLines() == 0 && !column->Grow(memory_)) return false;
+      lines = std::min(lines, column->RoomLines());
+    }
+    if (!source_.RowName.empty() && !memory_.Take(lines * sizeof(float))) return false;
+    linesLeft_ = lines;
+    return true;
   }
 
   void Stop(const std::string& reason) {
-    korvo::Println("Stopped reading", source_.Filename, "at line", std::to_string(row_ + 1) + ":", reason);
+    korvo::Println("Stopped reading", korvo::EscapeName(source_.Filename), "at line", std::to_string(row_ + 1) + ":",
+                   reason);
   }
 
   void StopLongLine() { Stop("line longer than " + std::to_string(kMaxLineBytes) + " bytes"); }
 
   const CSVSource& source_;
+  MemoryBudget& memory_;
   std::vector<std::string> names_;                     // distinct non-empty names, first occurrence first
   std::vector<std::unique_ptr<ColumnBuilder>> columns_;  // by names_
   std::vector<ColumnBuilder*> targets_;                // by field position, up to the last named one
   int64_t row_ = 0;                                    // lines read so far, skipped ones included
   int64_t dataLines_ = 0;
   int64_t firstDataLine_ = 0;
+  size_t linesLeft_ = 0;  // data lines the columns have room for
 };
 
 class FileReader : public ByteReader {
@@ -277,10 +323,15 @@ class StreamReader : public ByteReader {
 
 }  // namespace
 
-void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data) {
-  CsvLoad load(source);
+void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory) {
+  CsvLoad load(source, memory);
   load.Read(reader);
   load.Register(Data);
+}
+
+void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data) {
+  MemoryBudget memory = MemoryBudget::Available();
+  LoadCsv(source, reader, Data, memory);
 }
 
 void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data) {
@@ -294,20 +345,25 @@ void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Dat
 }
 
 korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
+  MemoryBudget memory = MemoryBudget::Available();
+  return addToChart(Data, memory);
+}
+
+korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
   // Opening a named pipe without a writer would wait for one forever; open
   // without waiting, then read as usual (such a pipe reads as empty).
   int descriptor = open(Filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return korvo::Fail("open " + Filename + ": " + std::strerror(errno));
+  if (descriptor < 0) return korvo::Fail("open " + korvo::EscapeName(Filename) + ": " + std::strerror(errno));
   // A device is no data file: /dev/urandom never ends and would fill memory
   // with parse failures, a disk would be read whole.
   if (struct stat status{}; fstat(descriptor, &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
     close(descriptor);
-    return korvo::Fail("open " + Filename + ": a device, not a file");
+    return korvo::Fail("open " + korvo::EscapeName(Filename) + ": a device, not a file");
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   FileReader reader(descriptor);
-  LoadCsv(*this, reader, Data);
+  LoadCsv(*this, reader, Data, memory);
   return {};
 }
 

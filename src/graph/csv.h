@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "graph/config.h"
+#include "graph/memory_budget.h"
 #include "graph/series.h"
 #include "korvo/result.h"
 
@@ -40,11 +41,18 @@ class ByteReader {
 // - a line longer than kMaxLineBytes or a read error stops reading with the
 //   line "Stopped reading <file> at line <n>: <reason>"; the lines before it
 //   are kept;
+// - so does a data line whose values do not fit: the values are taken from
+//   memory, and when the budget or the system refuses a block, reading
+//   stops with "Stopped reading <file> at line <n>: out of memory";
 // - each column (when the file had a data line at all) and the RowName
 //   series (line numbers plus RowOffset, empty without data lines) is
 //   stored unless Data holds its name already, which prints "Multiple data
 //   sources called <name> (ignoring [row name ]definition from <file> )".
-// Messages come out in line order, one line each.
+// Messages come out in line order, one line each; names in them are escaped
+// (korvo/escape.h).
+void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory);
+
+// LoadCsv with MemoryBudget::Available().
 void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data);
 
 // LoadCsv on bytes in memory.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "korvo/escape.h"
 #include "korvo/print.h"
 
 namespace graph {
@@ -70,7 +71,7 @@ uint32_t PickedId(const korvo::Fbo& staging, int64_t x0, int64_t y0, int64_t h) 
 void IsolatePickedPlot(Chart& chart, uint32_t id) {
   auto [plotid, offset] = chart.UidToPlotAndOffset(id);
   if (plotid < 0) return;
-  korvo::Println(chart.Plots[size_t(plotid)].Name, offset);
+  korvo::Println(korvo::EscapeName(chart.Plots[size_t(plotid)].Name), offset);
   for (size_t i = 0; i < chart.Plots.size(); ++i) {
     Plot& plot = chart.Plots[i];
     plot.Hide = int64_t(i) == plotid ? false : !plot.Hide;

@@ -2,6 +2,7 @@
 // one draw call per plot.
 #include "graph/plot.h"
 
+#include "korvo/escape.h"
 #include "korvo/print.h"
 
 namespace graph {
@@ -36,7 +37,7 @@ void Plot::SetupVAO(SeriesMap& data) {
     GLuint location = GLuint(k + 1);
     auto found = data.find(Values[k]);
     if (found == data.end()) {
-      korvo::Println("No data for", Values[k]);
+      korvo::Println("No data for", korvo::EscapeName(Values[k]));
       continue;
     }
     DataSeries& series = *found->second;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "korvo/escape.h"
+
 namespace korvo {
 
 namespace {
@@ -59,7 +61,7 @@ std::string AssetPath(std::string_view kind, std::string_view name) {
 
 Result<std::string> ReadWholeFile(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return Fail("open " + path + ": " + std::strerror(errno));
+  if (!file) return Fail("open " + EscapeName(path) + ": " + std::strerror(errno));
   std::string data;
   char buffer[65536];
   size_t got;
@@ -67,7 +69,7 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   bool failed = std::ferror(file);
   int reason = errno;
   std::fclose(file);
-  if (failed) return Fail("read " + path + ": " + std::strerror(reason));
+  if (failed) return Fail("read " + EscapeName(path) + ": " + std::strerror(reason));
   return data;
 }
 

@@ -5,6 +5,7 @@
 
 #include "korvo/assets.h"
 #include "korvo/err.h"
+#include "korvo/escape.h"
 #include "korvo/print.h"
 
 namespace korvo {
@@ -15,7 +16,7 @@ namespace {
 std::string DefinedFbosLine(const std::vector<std::string>& defined) {
   std::string line = "FBOs defined so far: ";
   if (defined.empty()) return line + "none";
-  for (size_t i = 0; i < defined.size(); ++i) line += (i ? ", " : "") + defined[i];
+  for (size_t i = 0; i < defined.size(); ++i) line += (i ? ", " : "") + EscapeName(defined[i]);
   return line;
 }
 
@@ -68,7 +69,7 @@ void DecodeFields(JsonDecoder& decoder, const Json& object, Pipestage& out, cons
 }
 
 Result<std::vector<Pipestage>> DecodePipeline(std::string_view text, std::string_view name) {
-  return DecodeJson<std::vector<Pipestage>>(text, "pipeline " + std::string(name));
+  return DecodeJson<std::vector<Pipestage>>(text, "pipeline " + EscapeName(name));
 }
 
 Result<Pipeline> LoadNamedPipeline(std::string_view name) {
@@ -102,13 +103,13 @@ Result<Pipeline> LoadNamedPipeline(std::string_view name) {
     for (const auto& [unit, entry] : stage.FboTextures) {
       auto found = pipeline.Fbos.find(entry.Fbo);
       if (found == pipeline.Fbos.end()) {
-        Println("Stage wants to use FBO", entry.Fbo, "that doesn't exist! (check order)");
+        Println("Stage wants to use FBO", EscapeName(entry.Fbo), "that doesn't exist! (check order)");
         Println(DefinedFbosLine(defined));
         continue;
       }
       Fbo& fbo = found->second;
       if (fbo.textures.contains(entry.Index)) {
-        Println("FBO", entry.Fbo, "texture", entry.Index, "used multiple times - ignoring second entry");
+        Println("FBO", EscapeName(entry.Fbo), "texture", entry.Index, "used multiple times - ignoring second entry");
         continue;
       }
       LowerSize(fbo, entry.AbsSize);

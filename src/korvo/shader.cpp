@@ -4,6 +4,7 @@
 #include <string>
 
 #include "korvo/assets.h"
+#include "korvo/escape.h"
 #include "korvo/print.h"
 
 namespace korvo {
@@ -76,7 +77,7 @@ GLuint shader(std::string_view source, GLenum kind, std::string_view name) {
   GLint status = 0;
   glGetShaderiv(stage, GL_COMPILE_STATUS, &status);
   if (status != GL_TRUE) {
-    std::string program(name);
+    std::string program = EscapeName(name);
     Printf("%s shader compile failed (%s)\n", StageWord(kind), program.c_str());
     PrintLog(ShaderLog(stage));
   }

@@ -15,6 +15,7 @@
 
 #include "korvo/assets.h"
 #include "korvo/err.h"
+#include "korvo/escape.h"
 
 namespace korvo {
 
@@ -121,7 +122,7 @@ void texture::BindTexToUnit(int unit) const {
 }
 
 Result<RgbaImage> DecodePngRgba(std::string_view bytes, std::string_view name) {
-  std::string what = "texture " + std::string(name);
+  std::string what = "texture " + EscapeName(name);
   PngSource source{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}};
   PngReader reader;
   reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnError, OnWarning);

@@ -2,7 +2,10 @@
 // what entering and stepping through stages sets.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "gl_context.h"
+#include "hostile_names.h"
 #include "korvo/assets.h"
 #include "korvo/pipeline.h"
 #include "png_encode.h"
@@ -158,6 +161,32 @@ TEST_F(PipelineTest, SamplingAnFboBeforeAStageTargetsItPrintsAndCreatesNothing) 
   pipeline->UseStage(0);
   glActiveTexture(GL_TEXTURE2);
   EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0);
+}
+
+// FBO names come from the pipeline file: printed escaped. JSON carries only
+// well-formed UTF-8, so names with other bytes cannot be written there.
+TEST_F(PipelineTest, FboNamesArePrintedEscaped) {
+  int n = 0;
+  for (const hostilenames::NameCase& c : hostilenames::Names()) {
+    std::string quoted;
+    try {
+      quoted = nlohmann::json(c.name).dump();
+    } catch (const nlohmann::json::type_error&) {
+      continue;
+    }
+    std::string printed;
+    auto pipeline = Load("names" + std::to_string(n++), R"([
+      {"Shader": "ids", "FboTextures": {"0": {"Fbo": )" + quoted + R"(, "Index": 0, "Kind": "color", "AbsSize": [8, 8]}}},
+      {"Fbo": )" + quoted + R"(, "Shader": "ids"},
+      {"Shader": "ids", "FboTextures": {"0": {"Fbo": )" + quoted + R"(, "Index": 0, "Kind": "color", "AbsSize": [8, 8]}}},
+      {"Shader": "ids", "FboTextures": {"0": {"Fbo": )" + quoted + R"(, "Index": 0, "Kind": "color", "AbsSize": [8, 8]}}}])",
+                         &printed);
+    ASSERT_TRUE(pipeline.has_value()) << c.printed;
+    EXPECT_EQ(printed, "Stage wants to use FBO " + c.printed + " that doesn't exist! (check order)\n" +
+                           "FBOs defined so far: none\n" + "FBO " + c.printed +
+                           " texture 0 used multiple times - ignoring second entry\n");
+  }
+  EXPECT_GT(n, 10);
 }
 
 // The second entry for an attachment is reported and its kind and size are

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gl_context.h"
+#include "hostile_names.h"
 #include "graph/plot.h"
 #include "graph/series.h"
 #include "korvo/pipeline.h"
@@ -120,6 +121,15 @@ TEST_F(PlotTest, MissingXGivesNoPointsAndNoIdentifiers) {
     EXPECT_EQ(graph::uidcount(), first) << y;
     EXPECT_EQ(AttribOf(plot, 1, GL_VERTEX_ATTRIB_ARRAY_ENABLED), GL_FALSE);
     EXPECT_EQ(PrimitivesDrawn(plot), 0u) << y;
+  }
+}
+
+// A channel's series name comes from the configuration: printed escaped.
+TEST_F(PlotTest, MissingSeriesNameIsPrintedEscaped) {
+  graph::SeriesMap data = MakeData();
+  for (const hostilenames::NameCase& c : hostilenames::Names()) {
+    graph::Plot plot = MakePlot("Scatter", {"A10", c.name});
+    EXPECT_EQ(SetupPrinting(plot, data), "No data for " + c.printed + "\n");
   }
 }
 
