@@ -227,6 +227,11 @@ TEST_F(CsvMemoryPipe, EndlessWriterStopsAtTheBudget) {
 // before MemAvailable runs out; the default budget stops reading in time
 // for the columns to be stored, in a process that then ends normally.
 TEST_F(CsvMemoryPipe, EndlessWriterUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own allocator reserves its regions up front and dies,
+  // rather than failing an allocation, once an address-space limit is near.
+  GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+#endif
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   pid_t loader = fork();
