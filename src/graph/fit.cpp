@@ -105,9 +105,9 @@ std::optional<ChartView> FitExtents(const std::vector<PlotExtent>& extents) {
   const AxisPlacement z = PlaceAxis(zs, kFitFill).value_or(AxisPlacement{});
 
   ChartView view = NewChartView();
-  view.translatex = float(-x->translate);
-  view.translatey = float(-y->translate);
-  view.translatez = float(-z.translate);
+  view.translatex = float(x->translate);
+  view.translatey = float(y->translate);
+  view.translatez = float(z.translate);
   view.scalex = float(x->scale);
   view.scaley = float(y->scale);
   view.scalez = float(z.scale);
