@@ -75,7 +75,9 @@ TEST(AnswerInformationOption, HelpAndVersionEndWithZeroOthersGoOn) {
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(output.substr(0, c.output.size()), c.output);
-    if (c.output.empty()) EXPECT_EQ(output, "");
+    if (c.output.empty()) {
+      EXPECT_EQ(output, "");
+    }
   }
 }
 
