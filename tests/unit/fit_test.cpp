@@ -235,6 +235,14 @@ TEST(FitExtents, NeedsAPlotWithFiniteXAndY) {
   onlyx.x.range = {1, 2};
   EXPECT_FALSE(graph::FitExtents({onlyx}));
   EXPECT_FALSE(graph::FitExtents({}));
+  // Beside a plot with both, the one without finite y does not widen x.
+  graph::PlotExtent both;
+  both.x.range = {10, 20};
+  both.y.range = {0, 1};
+  auto view = graph::FitExtents({onlyx, both});
+  ASSERT_TRUE(view);
+  EXPECT_NEAR(ClipX(*view, 10), -0.9, 1e-6);
+  EXPECT_NEAR(ClipX(*view, 20), 0.9, 1e-6);
 }
 
 // A chart of a visible line far from the origin and a hidden one further.
