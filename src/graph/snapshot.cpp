@@ -38,19 +38,21 @@ korvo::Status WriteTo(int descriptor, const std::vector<uint8_t>& rgb, int width
   png.width = png_uint_32(width);
   png.height = png_uint_32(height);
   png.format = PNG_FORMAT_RGB;
-  const bool encoded = png_image_write_to_stdio(&png, file, 0, rgb.data(), width * 3, nullptr) != 0;
-  std::string reason = encoded ? "" : png.message;
-  png_image_free(&png);
-  // Write errors such as a full disk show up when the data leaves the
-  // buffer, so flushing and closing are checked too.
   errno = 0;
-  const bool flushed = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
-  const int flushError = errno;
-  const bool closed = std::fclose(file) == 0;
-  const int closeError = errno;
+  const bool encoded = png_image_write_to_stdio(&png, file, 0, rgb.data(), width * 3, nullptr) != 0;
+  // A failed write (a full disk) says why in errno; libpng only says that
+  // it failed.
+  int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+  const std::string reason = encoded ? "" : png.message;
+  png_image_free(&png);
+  // Write errors may also show only when the buffer leaves for the disk.
+  if (encoded && error == 0) {
+    errno = 0;
+    if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) error = errno ? errno : EIO;
+  }
+  if (std::fclose(file) != 0 && encoded && error == 0) error = errno ? errno : EIO;
+  if (error != 0) return korvo::Fail(std::strerror(error));
   if (!encoded) return korvo::Fail(reason);
-  if (!flushed) return korvo::Fail(std::strerror(flushError ? flushError : EIO));
-  if (!closed) return korvo::Fail(std::strerror(closeError));
   return {};
 }
 

@@ -2,6 +2,9 @@
 // file, and the failures that leave nothing behind.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdint>
@@ -109,6 +112,33 @@ TEST_F(SavePng, AFailureNamesTheFileAndTheReasonAndLeavesNothing) {
     EXPECT_EQ(saved.error().text, "Cannot save tarnel-20261217-110403.png: " + reason);
   }
   EXPECT_EQ(Files(), std::vector<std::string>{"plain"});
+}
+
+// A write that fails part way, as on a full disk: a file size limit makes
+// the writes beyond 200 bytes fail (EFBIG), which the viewer reports with
+// the system's reason and cleans up after.
+TEST_F(SavePng, AWriteFailingPartWayIsReportedAndLeavesNothing) {
+  std::vector<uint8_t> noise(64 * 64 * 3);
+  uint32_t state = 12345;
+  for (uint8_t& byte : noise) {
+    state = state * 1664525u + 1013904223u;
+    byte = uint8_t(state >> 24);
+  }
+  struct rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto saved = graph::SavePng(dir_.string(), noise, 64, 64, time_);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().text, "Cannot save tarnel-20261217-110403.png: File too large");
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+  // The same picture without the limit is saved.
+  EXPECT_TRUE(graph::SavePng(dir_.string(), noise, 64, 64, time_));
 }
 
 }  // namespace
