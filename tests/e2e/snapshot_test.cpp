@@ -1,6 +1,6 @@
 // Saving the picture from the real viewer: P writes a PNG into the working
-// directory whose pixels equal a capture of the window, and two presses in
-// one moment give two files, the second never over the first.
+// directory whose pixels equal a capture of the window, and a second press
+// right after gives a second file, never over the first.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -58,12 +58,14 @@ TEST_F(Snapshot, PSavesWhatTheWindowShowsAndNeverOverwrites) {
   auto shown = session.Capture();
   ASSERT_TRUE(Ok(shown));
 
-  // Two taps sent at once: both arrive within one event poll.
-  ASSERT_TRUE(Ok(session.TapKey(XK_p)));
-  ASSERT_TRUE(Ok(session.TapKey(XK_p)));
+  // Two taps, the second as soon as the first is saved (within the same
+  // second, mostly). Taps in the same millisecond of the X server's clock
+  // would be one press to the window system, which drops a press that
+  // repeats the time of the one before.
   const std::regex saved(R"(Saved (tarnel-\d{8}-\d{6}(-2)?\.png))");
   std::vector<std::string> names;
   for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Ok(session.TapKey(XK_p)));
     auto line = session.viewer().WaitForLineMatching(
         [&](std::string_view l) { return std::regex_match(std::string(l), saved); }, kStepTimeout);
     ASSERT_TRUE(Ok(line));
