@@ -6,7 +6,9 @@
 // guard line is said once each time the view becomes degenerate.
 //
 // far.csv holds five points from x 1000 to 1250 and y 140 to 160 (candles:
-// lows down to 140, highs up to 160, bodies 4 wide, so x 998 to 1252).
+// lows down to 140, highs up to 160, bodies 4 wide, so x 998 to 1252);
+// deep.csv three points from x -0.5 to 0.5 and y -0.5 to 0.5 at depths
+// 1000000 to 1000020.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@ using e2e::Rgb;
 
 constexpr Rgb kCyan{0, 255, 255};
 constexpr Rgb kYellow{255, 255, 0};
+constexpr Rgb kMagenta{255, 0, 255};
 constexpr Rgb kGreen{0, 255, 0};
 constexpr const char* kGuardLine = "x axis generation went wrong";
 
@@ -53,6 +56,9 @@ TEST(Fit, FKeyBringsFarDataToTheEdgesWithinTheMargin) {
       {"fit_scatter.json", kCyan, 1},
       {"fit_line.json", kCyan, 1},
       {"fit_candle.json", kYellow, 2},
+      // Within -1..1 across and up, but a million deep: clipped until the
+      // fit moves and scales the depth in as well.
+      {"fit_depth.json", kMagenta, 1},
   };
   for (const StyleCase& c : cases) {
     SCOPED_TRACE(c.chart);
