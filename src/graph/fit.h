@@ -2,7 +2,8 @@
 // points filling the window with a margin of 5 % on each side, turns
 // undone. Each plot contributes the finite range of the series its channels
 // read, gathered when the series were loaded, so a fit reads no values and
-// costs the same at ten points as at ten million. Pure logic, no GL.
+// costs the same at ten points as at ten million. Makes no GL calls (the
+// chart records it reads carry GL names, which it does not touch).
 #pragma once
 
 #include <optional>

@@ -2,7 +2,7 @@
 // view to the data, V turns the value readout on and off, P saves the
 // picture. Presses are counted as the window reports them (a key
 // callback), so a tap whose press and release arrive in one event poll
-// counts once, and two taps count twice. Pure logic, no GL.
+// counts once, and two taps count twice. Makes no GL calls.
 #pragma once
 
 #include "graph/chart.h"
