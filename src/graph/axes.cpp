@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "graph/seglines.h"
-#include "korvo/print.h"
 
 // Labels show grid positions as accumulated in single precision; evaluating
 // in a wider format (x87) would change the digits the user reads.
@@ -19,7 +18,6 @@ namespace graph {
 
 namespace {
 
-constexpr const char* kGuardMessage = "x axis generation went wrong";
 // Length limits of the list: during the x part, and for the whole list.
 constexpr std::size_t kXGuard = 10000;
 constexpr std::size_t kWholeGuard = 20000;
@@ -86,8 +84,10 @@ void AppendTick(const AxisPlan& plan, float along, float low, float high, std::v
 
 // Major ticks with labels, each followed by the minor ticks of the step
 // below it. Positions are reached by repeated addition on purpose: labels
-// show them as accumulated.
-void AppendAxis(const AxisPlan& plan, std::vector<float>& out) {
+// show them as accumulated. Returns how often the guard tripped: once in
+// the minor loop and once after it, or once after it alone.
+int AppendAxis(const AxisPlan& plan, std::vector<float>& out) {
+  int trips = 0;
   const float minorstep = plan.inc / 10;
   for (float i = plan.start; i < plan.end; i = i + plan.inc) {
     AppendTick(plan, i, plan.majorlow, plan.majorhigh, out);
@@ -98,20 +98,18 @@ void AppendAxis(const AxisPlan& plan, std::vector<float>& out) {
     for (float j = i - plan.inc; j < i; j = j + minorstep) {
       AppendTick(plan, j, plan.minorlow, plan.minorhigh, out);
       if (out.size() > plan.guard) {
-        korvo::Println(kGuardMessage);
+        ++trips;
         break;
       }
     }
-    if (out.size() > plan.guard) {
-      korvo::Println(kGuardMessage);
-      return;
-    }
+    if (out.size() > plan.guard) return trips + 1;
   }
+  return trips;
 }
 
 }  // namespace
 
-void Axis2D::Lines(std::vector<float>& out) const {
+int Axis2D::Lines(std::vector<float>& out) const {
   out.clear();
   const float vsx = (maxx - minx) / 10 * 4;
   const float vsy = (maxy - miny) / 10 * 4;
@@ -119,7 +117,7 @@ void Axis2D::Lines(std::vector<float>& out) const {
 
   AppendSegment(minx, miny, maxx, miny, out);
   const float incx = gridstep(maxx - minx);
-  AppendAxis({.horizontal = true,
+  int trips = AppendAxis({.horizontal = true,
               .start = StartPosition(minx, incx),
               .inc = incx,
               .end = (incx + incx) + maxx,
@@ -136,7 +134,7 @@ void Axis2D::Lines(std::vector<float>& out) const {
   const float incy = gridstep(maxy - miny);
   const float starty = StartPosition(miny, incy);
   AppendSegment(minx, miny, minx, maxy, out);
-  AppendAxis({.horizontal = false,
+  trips += AppendAxis({.horizontal = false,
               .start = starty,
               .inc = incy,
               .end = (incy + incy) + maxy,
@@ -148,11 +146,12 @@ void Axis2D::Lines(std::vector<float>& out) const {
               .labelscale = labelscale,
               .guard = kWholeGuard},
              out);
+  return trips;
 }
 
 std::vector<float> Axis2D::Lines() const {
   std::vector<float> out;
-  Lines(out);
+  (void)Lines(out);
   return out;
 }
 

@@ -17,6 +17,9 @@
 
 namespace graph {
 
+// What the viewer prints when the axes were cut short.
+inline constexpr const char* kAxesGuardMessage = "x axis generation went wrong";
+
 // A triple of per-component factors or offsets for x, y and z.
 using Triple = std::array<float, 3>;
 
@@ -27,9 +30,10 @@ struct Axis2D {
   // Clears out and fills it with both axes: base lines, ticks and labels,
   // six floats per segment. Reuse out across frames to keep its storage.
   // When the x part grows past 10000 floats or the whole list past 20000,
-  // prints "x axis generation went wrong" and stops that axis; what was
-  // built so far stays in out.
-  void Lines(std::vector<float>& out) const;
+  // that axis stops; what was built so far stays in out. Returns how often
+  // the guard tripped (0 for a range the axes could be built for); the
+  // caller says so with kAxesGuardMessage.
+  int Lines(std::vector<float>& out) const;
 
   // The same list, returned.
   std::vector<float> Lines() const;

@@ -65,6 +65,7 @@ PlotAndOffset Chart::UidToPlotAndOffset(uint64_t uid) const {
 
 Chart BuildChart(const Config& config) {
   Chart chart;
+  chart.ViewSetup = config.View;
   for (const CSVSource& source : config.CSVSources) {
     if (auto loaded = source.addToChart(chart.Data); !loaded) korvo::Println(loaded.error().text);
   }

@@ -26,6 +26,7 @@ struct Chart {
   SeriesMap Data;           // every series by name; holds "Zero" once built
   std::vector<Plot> Plots;  // in file order: drawing and pick-id order
   ChartView View = NewChartView();
+  ViewConfig ViewSetup;  // the configuration's View record: how the view starts
 
   // Draws the visible plots whose style the pipeline's current stage lists
   // as a material, in list order, with View's transform and each plot's

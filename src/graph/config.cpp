@@ -37,10 +37,14 @@ void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, Config
   decoder.Field(object, "CSVSources", out.CSVSources, path);
   decoder.Field(object, "ConstSources", out.ConstSources, path);
   decoder.Field(object, "Plots", out.Plots, path);
+  decoder.Field(object, "View", out.View, path);
 }
 
 korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& filename) {
-  return korvo::DecodeJson<Config>(text, filename);
+  auto config = korvo::DecodeJson<Config>(text, filename);
+  if (!config) return config;
+  if (auto checked = CheckViewConfig(config->View); !checked) return korvo::Fail(filename + ": " + checked.error().text);
+  return config;
 }
 
 }  // namespace graph

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graph/series.h"
+#include "graph/view_config.h"
 #include "korvo/json.h"
 #include "korvo/result.h"
 
@@ -55,6 +56,7 @@ struct Config {
   std::vector<CSVSource> CSVSources;
   std::vector<ConstSource> ConstSources;
   std::vector<PlotConfig> Plots;
+  ViewConfig View;  // how the view and the readout start (view_config.h)
 };
 
 // Field tables for the JSON decoder (korvo/json.h key rules).
@@ -65,7 +67,8 @@ void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, Config
 
 // Decodes the text of a configuration file. Any violation of the key rules
 // or types fails the whole decode; the error starts with filename and names
-// the place. JSON null alone decodes to the empty Config.
+// the place; so does an empty View range (CheckViewConfig). JSON null alone
+// decodes to the empty Config.
 korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& filename);
 
 }  // namespace graph

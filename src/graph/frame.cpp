@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include "graph/axes.h"
+#include "korvo/print.h"
 
 namespace graph {
 
@@ -29,16 +30,19 @@ void DrawPlots(Scene& scene, int dimx, int dimy) {
   scene.chart.Draw(scene.pipeline);
 }
 
-// ---- Stage 3: axes, ticks and labels ---------------------------------------
+// ---- Stage 3: axes, ticks and labels, and the value readout ----------------
 void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, int dimx, int dimy) {
   SetViewport(scene.pipeline, dimx, dimy);
   scene.pipeline.SetLineWidth(2.0f);
   scene.axesvao.Bind();
   glUniformMatrix4fv(scene.pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
-  Axes(view).Lines(scene.axesdata);
+  const bool cutShort = Axes(view).Lines(scene.axesdata) > 0;
+  if (cutShort && !scene.axesCutShort) korvo::Println(kAxesGuardMessage);
+  scene.axesCutShort = cutShort;
   // A failed upload leaves the previous lines; they are drawn all the same.
   (void)scene.axesvao.AddVbof(1, scene.axesdata, 3);
   glDrawArrays(GL_LINES, 0, GLsizei(scene.axesdata.size() / 3));
+  DrawReadout(scene.readout, scene.pipeline, graphxfrm, dimx, dimy);
 }
 
 // ---- Stage 4: staging's colour to the window -------------------------------

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/chart.h"
+#include "graph/readout.h"
 #include "graph/view.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
@@ -18,6 +19,8 @@ struct Scene {
   Chart chart;
   korvo::Vao axesvao;           // the axis lines, refilled every frame
   std::vector<float> axesdata;  // the axis vertices, storage reused
+  bool axesCutShort = false;    // the last frame's axes tripped their length guard
+  Readout readout;              // the value readout, drawn over the axes
 };
 
 // Keeps memory the process frees for its next allocations instead of giving
@@ -33,7 +36,9 @@ void KeepFreedMemory();
 // buffer: scatter plots (stage 0, which clears staging), line plots,
 // candles, the axes, then the copy of staging's colour to the window. view
 // is copied into the chart first; dimx and dimy are the framebuffer size.
-// The caller swaps buffers. Needs a current GL context.
+// Prints "x axis generation went wrong" when the axes are cut short and
+// were not in the frame before, so a degenerate view says so once, not in
+// every frame. The caller swaps buffers. Needs a current GL context.
 void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy);
 
 }  // namespace graph

@@ -9,13 +9,20 @@ static_assert(kKeyUp == GLFW_KEY_UP && kKeyDown == GLFW_KEY_DOWN && kKeyLeft == 
               kKeyRight == GLFW_KEY_RIGHT);
 static_assert(kKeyKeypad1 == GLFW_KEY_KP_1 && kKeyLeftControl == GLFW_KEY_LEFT_CONTROL);
 static_assert(kMouseButtonLeft == GLFW_MOUSE_BUTTON_LEFT && kMouseButtonRight == GLFW_MOUSE_BUTTON_RIGHT);
+static_assert(kKeyF == GLFW_KEY_F && kKeyV == GLFW_KEY_V && kKeyP == GLFW_KEY_P && kActionPress == GLFW_PRESS);
 
 namespace {
 
-// GLFW calls this from inside glfwPollEvents; it only scales the bound view.
+// GLFW calls these from inside glfwPollEvents; they only write into the
+// bound events.
 void OnScroll(GLFWwindow* window, double xoff, double yoff) {
-  auto* view = static_cast<ChartView*>(glfwGetWindowUserPointer(window));
-  if (view) ScrollView(*view, xoff, yoff);
+  auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
+  if (events && events->view) ScrollView(*events->view, xoff, yoff);
+}
+
+void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
+  auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
+  if (events) CountKeyEvent(events->presses, key, action);
 }
 
 }  // namespace
@@ -30,9 +37,10 @@ CursorPosition GlfwInput::Cursor() {
   return position;
 }
 
-void BindScrollToView(GLFWwindow* window, ChartView* view) {
-  glfwSetWindowUserPointer(window, view);
+void BindWindowEvents(GLFWwindow* window, WindowEvents* events) {
+  glfwSetWindowUserPointer(window, events);
   glfwSetScrollCallback(window, OnScroll);
+  glfwSetKeyCallback(window, OnKey);
 }
 
 }  // namespace graph

@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 
 #include "graph/controls.h"
+#include "graph/press_keys.h"
 #include "graph/view.h"
 
 namespace graph {
@@ -28,9 +29,16 @@ class GlfwInput final : public InputSource {
   GLFWwindow* window_;
 };
 
-// Makes the window's scroll wheel scale view (ScrollView) from the next
-// event poll on. Takes the window's user pointer for the view, which must
-// live as long as the window delivers events.
-void BindScrollToView(GLFWwindow* window, ChartView* view);
+// What the window's callbacks write into during an event poll.
+struct WindowEvents {
+  ChartView* view = nullptr;  // the view the scroll wheel scales
+  KeyPresses presses;         // once-per-press keys, taken by the frame loop
+};
+
+// From the next event poll on, makes the window's scroll wheel scale
+// events->view (ScrollView) and counts the once-per-press keys into
+// events->presses (CountKeyEvent). Takes the window's user pointer for
+// events, which must live as long as the window delivers events.
+void BindWindowEvents(GLFWwindow* window, WindowEvents* events);
 
 }  // namespace graph

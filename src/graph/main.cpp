@@ -5,12 +5,18 @@
 #include <GLFW/glfw3.h>
 
 #include <optional>
+#include <utility>
 
 #include "graph/chart.h"
 #include "graph/controls.h"
+#include "graph/fit.h"
 #include "graph/frame.h"
 #include "graph/glfw_input.h"
+#include "graph/help.h"
 #include "graph/pick.h"
+#include "graph/press_keys.h"
+#include "graph/readout.h"
+#include "graph/snapshot.h"
 #include "graph/view.h"
 #include "korvo/err.h"
 #include "korvo/gl.h"
@@ -26,6 +32,7 @@ int main(int argc, char** argv) {
   // frame; memory kept in the process spares each frame the page faults of
   // memory fetched anew from the system.
   graph::KeepFreedMemory();
+  if (std::optional<int> status = graph::AnswerInformationOption(argc, argv, TARNEL_VERSION)) return *status;
   if (argc != 2) {
     Println("Usage: ", argc > 0 ? argv[0] : "", "graphconfig.json");
     return 1;
@@ -64,8 +71,11 @@ int main(int argc, char** argv) {
   }
   scene.chart = std::move(*chart);
 
-  graph::ChartView view = graph::NewChartView();
-  graph::BindScrollToView(win, &view);
+  // The View record of the configuration, if any, says how the run starts.
+  graph::ChartView view = graph::InitialView(scene.chart);
+  scene.readout.on = scene.chart.ViewSetup.Readout;
+  graph::WindowEvents events{.view = &view, .presses = {}};
+  graph::BindWindowEvents(win, &events);
   graph::GlfwInput input(win);
   graph::MouseState mouse;
 
@@ -77,10 +87,15 @@ int main(int argc, char** argv) {
     // Update: keys and buttons move the view; a click picks from the ids of
     // the frame last drawn.
     if (std::optional<graph::PickRequest> pick = graph::ApplyControls(input, dimx, dimy, view, mouse))
-      graph::Pick(scene.chart, scene.pipeline, pick->x, pick->y, dimy);
+      graph::MarkPick(scene.readout, scene.chart, graph::Pick(scene.chart, scene.pipeline, pick->x, pick->y, dimy));
+    // Once-per-press keys: fit and readout change what is drawn; the
+    // picture is saved from the frame drawn below, before it is shown.
+    const graph::KeyPresses presses = std::exchange(events.presses, {});
+    graph::ApplyPressKeys(presses, scene.chart, view, scene.readout);
 
     // Draw
     graph::DrawFrame(scene, view, dimx, dimy);
+    for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy);
     glfwSwapBuffers(win);
     glfwPollEvents();
     korvo::DumpErr();

@@ -68,20 +68,21 @@ uint32_t PickedId(const korvo::Fbo& staging, int64_t x0, int64_t y0, int64_t h) 
   return ProbeClickTrace(rows, firstrow * width, size, x0, y0, h);
 }
 
-void IsolatePickedPlot(Chart& chart, uint32_t id) {
+PlotAndOffset IsolatePickedPlot(Chart& chart, uint32_t id) {
   auto [plotid, offset] = chart.UidToPlotAndOffset(id);
-  if (plotid < 0) return;
+  if (plotid < 0) return {plotid, offset};
   korvo::Println(korvo::EscapeName(chart.Plots[size_t(plotid)].Name), offset);
   for (size_t i = 0; i < chart.Plots.size(); ++i) {
     Plot& plot = chart.Plots[i];
     plot.Hide = int64_t(i) == plotid ? false : !plot.Hide;
   }
+  return {plotid, offset};
 }
 
-void Pick(Chart& chart, const korvo::Pipeline& pipeline, double startxmouse, double startymouse, int dimy) {
+PlotAndOffset Pick(Chart& chart, const korvo::Pipeline& pipeline, double startxmouse, double startymouse, int dimy) {
   auto staging = pipeline.Fbos.find("staging");
-  if (staging == pipeline.Fbos.end()) return;
-  IsolatePickedPlot(chart, PickedId(staging->second, TruncatePosition(startxmouse), TruncatePosition(startymouse), dimy));
+  if (staging == pipeline.Fbos.end()) return {-1, -1};
+  return IsolatePickedPlot(chart, PickedId(staging->second, TruncatePosition(startxmouse), TruncatePosition(startymouse), dimy));
 }
 
 }  // namespace graph

@@ -38,14 +38,16 @@ uint32_t PickedId(const korvo::Fbo& staging, int64_t x0, int64_t y0, int64_t h);
 
 // Isolates the plot owning id: prints "<Name> <offset>" and shows that plot
 // while flipping Hide of every other. An id no plot owns (0 included)
-// prints nothing and changes nothing.
-void IsolatePickedPlot(Chart& chart, uint32_t id);
+// prints nothing and changes nothing. Returns the plot and offset found,
+// (-1, -1) for none.
+PlotAndOffset IsolatePickedPlot(Chart& chart, uint32_t id);
 
 // The whole pick at the remembered press position (screen coordinates,
 // double) with framebuffer height dimy: reads back the part of staging's id
 // attachment the probes reach (PickedId), probes it and isolates the plot
 // found. Does nothing when the pipeline has
-// no "staging" buffer. Needs a current GL context.
-void Pick(Chart& chart, const korvo::Pipeline& pipeline, double startxmouse, double startymouse, int dimy);
+// no "staging" buffer. Returns what IsolatePickedPlot found. Needs a
+// current GL context.
+PlotAndOffset Pick(Chart& chart, const korvo::Pipeline& pipeline, double startxmouse, double startymouse, int dimy);
 
 }  // namespace graph

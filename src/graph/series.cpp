@@ -1,11 +1,32 @@
 // Data series and their GL buffers.
 #include "graph/series.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "korvo/err.h"
 #include "korvo/gl.h"
 #include "korvo/print.h"
 
 namespace graph {
+
+void FiniteRange::Add(float value) {
+  if (!std::isfinite(value)) return;
+  min = std::min(min, value);
+  max = std::max(max, value);
+}
+
+void FiniteRange::Add(const FiniteRange& other) {
+  if (other.Empty()) return;
+  min = std::min(min, other.min);
+  max = std::max(max, other.max);
+}
+
+FiniteRange FiniteRangeOf(const std::vector<float>& values) {
+  FiniteRange range;
+  for (float value : values) range.Add(value);
+  return range;
+}
 
 void DataSeriesArr::SetupVBO() {
   if (vboGenerated) return;
@@ -30,6 +51,20 @@ uint32_t DataSeriesArr::VBO() const {
   if (vboGenerated) return vbo;
   korvo::Println("Trying to use VBO without inititalizing!");
   return 0;
+}
+
+float DataSeriesArr::ValueAt(uint64_t index) const {
+  if (!vboGenerated) return data[index];
+  float value = 0;
+  glGetNamedBufferSubData(vbo, GLintptr(index * sizeof(float)), sizeof(float), &value);
+  korvo::DumpErr();
+  return value;
+}
+
+FiniteRange DataSeriesConst::Range() const {
+  FiniteRange range;
+  range.Add(value);
+  return range;
 }
 
 void DataSeriesConst::SetupVBO() {

@@ -4,12 +4,29 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace graph {
+
+// The smallest and largest finite value of a list; NaN and infinities are
+// skipped. Empty (min > max) when no value is finite.
+struct FiniteRange {
+  float min = std::numeric_limits<float>::infinity();
+  float max = -std::numeric_limits<float>::infinity();
+
+  bool Empty() const { return min > max; }
+  // Widens the range to hold value, unless value is not finite.
+  void Add(float value);
+  // Widens the range to hold other.
+  void Add(const FiniteRange& other);
+};
+
+// The finite range of values.
+FiniteRange FiniteRangeOf(const std::vector<float>& values);
 
 // A named column that plots read as one vertex attribute.
 class DataSeries {
@@ -23,6 +40,13 @@ class DataSeries {
   // The GL buffer name to bind as the attribute's source; before SetupVBO it
   // prints "Trying to use VBO without inititalizing!" and returns 0.
   virtual uint32_t VBO() const = 0;
+  // The finite range of all values, known from loading on, so that fitting
+  // the view never reads the values again.
+  virtual FiniteRange Range() const = 0;
+  // The value of point index, which must be below NumValues(). Once the
+  // buffer is filled it is read back from it (a current GL context is then
+  // needed).
+  virtual float ValueAt(uint64_t index) const = 0;
 };
 
 // Values loaded from a CSV file, in file order. The values are needed on
@@ -31,7 +55,8 @@ class DataSeries {
 class DataSeriesArr : public DataSeries {
  public:
   DataSeriesArr() = default;
-  explicit DataSeriesArr(std::vector<float> values) : data(std::move(values)) {}
+  // Takes the values and gathers their finite range.
+  explicit DataSeriesArr(std::vector<float> values) : data(std::move(values)), range(FiniteRangeOf(data)) {}
 
   // The number of entries in data until the buffer is filled, the number
   // uploaded from then on.
@@ -44,8 +69,11 @@ class DataSeriesArr : public DataSeries {
   // Needs a current GL context.
   void SetupVBO() override;
   uint32_t VBO() const override;
+  FiniteRange Range() const override { return range; }
+  float ValueAt(uint64_t index) const override;
 
   std::vector<float> data;
+  FiniteRange range;          // of the values given to the constructor
   uint32_t vbo = 0;           // 0 until the buffer is made
   bool vboGenerated = false;  // true once the buffer is made and filled
   uint64_t uploaded = 0;      // how many values the buffer holds
@@ -65,6 +93,10 @@ class DataSeriesConst : public DataSeries {
   void SetupVBO() override;
   // dummy's buffer.
   uint32_t VBO() const override { return dummy.VBO(); }
+  // value alone (empty when it is not finite).
+  FiniteRange Range() const override;
+  // value, for every index.
+  float ValueAt(uint64_t) const override { return value; }
 
   float value = 0;
   DataSeriesArr dummy;  // holds the one-value list and the buffer made from it

@@ -63,6 +63,42 @@ TEST(Entry, WrongArgumentCountPrintsOnlyTheUsageLine) {
   }
 }
 
+// --help, -h and --version answer without a display and without a window,
+// with status 0.
+TEST(Entry, HelpAndVersionAnswerWithStatusZero) {
+  const std::string binary = TARNEL_BINARY;
+  struct OptionCase {
+    const char* option;
+    std::string first_line;
+  };
+  const std::vector<OptionCase> cases = {
+      {"--help", "Usage:  " + binary + " graphconfig.json"},
+      {"-h", "Usage:  " + binary + " graphconfig.json"},
+      {"--version", std::string("tarnel ") + TARNEL_VERSION},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.option);
+    XSession session;
+    ASSERT_TRUE(Ok(e2e::ConnectWhenServerAccepts(session)));
+    ChildOptions options{.program = binary, .args = {c.option}};
+    options.env["DISPLAY"] = std::nullopt;
+    ASSERT_TRUE(Ok(session.Launch(options)));
+    auto status = session.viewer().WaitExit(kStepTimeout);
+    ASSERT_TRUE(Ok(status));
+    EXPECT_EQ(*status, 0);
+    const std::string output = session.viewer().Output();
+    EXPECT_EQ(output.substr(0, output.find('\n')), c.first_line);
+    EXPECT_EQ(session.CreatedWindows(), 0);
+    if (std::string(c.option) == "--version") {
+      EXPECT_EQ(output, c.first_line + "\n");
+    } else {
+      EXPECT_NE(output.find("\n  F  "), std::string::npos) << output;
+      EXPECT_NE(output.find("\n  Left click (without moving)  pick the point under the cursor\n"), std::string::npos)
+          << output;
+    }
+  }
+}
+
 // A chart that cannot be read or decoded ends the run after its error
 // line, with status 1 and without "Exit OK".
 TEST(Entry, UnusableChartEndsWithItsErrorAndStatusOne) {

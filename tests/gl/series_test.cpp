@@ -1,6 +1,9 @@
 // Data series and their GL buffers, against the real driver.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "gl_context.h"
@@ -54,6 +57,28 @@ TEST_F(SeriesTest, ArrUploadsItsValuesOnce) {
   GLuint next = 0;
   glGenBuffers(1, &next);
   EXPECT_EQ(next, first + 1);  // no name was taken in between
+}
+
+// A point's value, as the readout asks for it, comes from the list before
+// the upload and from the buffer after it, bit for bit; the range gathered
+// at construction outlives the list.
+TEST_F(SeriesTest, ValueAtBeforeAndAfterTheUploadAndTheRangeStays) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> values{150.25f, -0.0f, nan, 1e-45f, -3.25e38f};
+  graph::DataSeriesArr series(values);
+  for (uint64_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(std::bit_cast<uint32_t>(series.ValueAt(i)), std::bit_cast<uint32_t>(values[i])) << i;
+  series.SetupVBO();
+  ASSERT_TRUE(series.data.empty());
+  for (uint64_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(std::bit_cast<uint32_t>(series.ValueAt(i)), std::bit_cast<uint32_t>(values[i])) << i;
+  EXPECT_EQ(series.Range().min, -3.25e38f);
+  EXPECT_EQ(series.Range().max, 150.25f);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+  graph::DataSeriesConst constant(-7.25f);
+  constant.SetupVBO();
+  EXPECT_EQ(constant.ValueAt(123456), -7.25f);
 }
 
 // The values live on in the buffer alone: the list is released, its

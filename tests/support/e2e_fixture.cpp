@@ -85,9 +85,11 @@ int RunLength(const Image& image, int x, int y, int dx, int dy, Rgb colour) {
   return length;
 }
 
-korvo::Status ViewerRun::Start(const std::string& chart) {
+korvo::Status ViewerRun::Start(const std::string& chart) { return Start(chart, FixtureDir()); }
+
+korvo::Status ViewerRun::Start(const std::string& chart, const std::string& workdir) {
   if (auto connected = ConnectWhenServerAccepts(session_); !connected) return connected;
-  if (auto launched = session_.Launch({.program = TARNEL_BINARY, .args = {chart}, .workdir = FixtureDir()});
+  if (auto launched = session_.Launch({.program = TARNEL_BINARY, .args = {chart}, .workdir = workdir});
       !launched) {
     return launched;
   }
@@ -123,6 +125,22 @@ korvo::Result<Box> ViewerRun::WaitForBox(Rgb colour, const std::function<bool(co
     if (Clock::now() >= deadline) {
       return korvo::Fail("the box of colour " + DescribeColour(colour) + " is still " + last + " after " +
                          std::to_string(timeout.count()) + " ms");
+    }
+    if (auto frame = session_.WaitFrames(1, Timeout(MillisecondsLeft(deadline))); !frame) {
+      return std::unexpected(frame.error());
+    }
+  }
+}
+
+korvo::Result<Image> ViewerRun::WaitForImage(const std::function<bool(const Image&)>& holds, const std::string& what,
+                                             Timeout timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (;;) {
+    auto image = session_.Capture();
+    if (!image) return std::unexpected(image.error());
+    if (holds(*image)) return image;
+    if (Clock::now() >= deadline) {
+      return korvo::Fail("the window did not show " + what + " within " + std::to_string(timeout.count()) + " ms");
     }
     if (auto frame = session_.WaitFrames(1, Timeout(MillisecondsLeft(deadline))); !frame) {
       return std::unexpected(frame.error());

@@ -76,6 +76,8 @@ class ViewerRun {
   // FixtureDir as its working directory; waits for its 800 x 600 window and
   // its first frames.
   korvo::Status Start(const std::string& chart);
+  // Start with another working directory; chart is taken from there.
+  korvo::Status Start(const std::string& chart, const std::string& workdir);
 
   XSession& session() { return session_; }
 
@@ -86,6 +88,11 @@ class ViewerRun {
   // and satisfies `holds`; returns that box. On failure the text names the
   // last box seen.
   korvo::Result<Box> WaitForBox(Rgb colour, const std::function<bool(const Box&)>& holds, Timeout timeout);
+
+  // Captures the window after each frame until `holds` is true for the
+  // capture; returns that capture.
+  korvo::Result<Image> WaitForImage(const std::function<bool(const Image&)>& holds, const std::string& what,
+                                    Timeout timeout);
 
   // Waits for the box of `colour` to have its centre within `tolerance`
   // pixels of (x, y) on both axes.

@@ -20,7 +20,6 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-const std::string kGuardLine = "x axis generation went wrong\n";
 
 // ---- Reading labels back ---------------------------------------------------
 
@@ -179,11 +178,14 @@ std::size_t FindSegment(const std::vector<float>& list, const std::vector<float>
   return list.size();
 }
 
-// Lines of the range with standard output captured.
-std::pair<std::vector<float>, std::string> LinesAndOutput(const Axis2D& range) {
+// Lines of the range and how often the length guard tripped; the list
+// itself prints nothing.
+std::pair<std::vector<float>, int> LinesAndTrips(const Axis2D& range) {
+  std::vector<float> list;
   testing::internal::CaptureStdout();
-  std::vector<float> list = range.Lines();
-  return {std::move(list), testing::internal::GetCapturedStdout()};
+  const int trips = range.Lines(list);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  return {std::move(list), trips};
 }
 
 // ---- Powers of ten and grid steps ------------------------------------------
@@ -315,8 +317,8 @@ TEST(AxesTest, AppendDigitstringLeavesEarlierContentAlone) {
 // ---- Line list -------------------------------------------------------------
 
 TEST(AxesTest, InitialViewRangeGivesFourLabelledStepsOnEachAxis) {
-  const auto [list, output] = LinesAndOutput({-1, 1, -1, 1});
-  EXPECT_EQ(output, "");
+  const auto [list, trips] = LinesAndTrips({-1, 1, -1, 1});
+  EXPECT_EQ(trips, 0);
   ASSERT_EQ(list.size(), 1356u);
   // Base line, then the first major tick.
   EXPECT_EQ((std::vector<float>(list.begin(), list.begin() + 6)), (std::vector<float>{-1, -1, 0, 1, -1, 0}));
@@ -351,8 +353,8 @@ TEST(AxesTest, LabelsFollowTheVisibleRange) {
       {{0, 1, 0, 10}, unit, {"0.0", "5.0", "10.0", "15.0"}},
   };
   for (const Case& c : cases) {
-    const auto [list, output] = LinesAndOutput(c.range);
-    EXPECT_EQ(output, "");
+    const auto [list, trips] = LinesAndTrips(c.range);
+    EXPECT_EQ(trips, 0);
     const Parsed parsed = Parse(c.range, list);
     EXPECT_EQ(Labels(parsed.x), c.xlabels) << c.range.minx << ".." << c.range.maxx;
     EXPECT_EQ(Labels(parsed.y), c.ylabels) << c.range.miny << ".." << c.range.maxy;
@@ -406,8 +408,8 @@ TEST(AxesTest, UpsideDownViewKeepsItsNegativeYRangeAndDrawsOnlyTheYBaseLine) {
   EXPECT_FLOAT_EQ(range.miny, 1);
   EXPECT_FLOAT_EQ(range.maxy, -1);
 
-  const auto [list, output] = LinesAndOutput(range);
-  EXPECT_EQ(output, "");
+  const auto [list, trips] = LinesAndTrips(range);
+  EXPECT_EQ(trips, 0);
   ASSERT_GE(list.size(), 18u);
   // The x axis is still drawn, its ticks flipped with the range.
   const std::vector<float> tick(list.begin() + 6, list.begin() + 12);
@@ -420,11 +422,11 @@ TEST(AxesTest, UpsideDownViewKeepsItsNegativeYRangeAndDrawsOnlyTheYBaseLine) {
 
 // ---- Length guard ----------------------------------------------------------
 
-TEST(AxesTest, GuardTrippingInsideAMinorLoopPrintsTwiceAndTheYAxisStillRuns) {
+TEST(AxesTest, GuardTrippingInsideAMinorLoopTripsTwiceAndTheYAxisStillRuns) {
   // Near 2^25 floats are 4 apart: the minor step of 1 no longer advances.
   const Axis2D range{33554432, 33554496, 0, 10};
-  const auto [list, output] = LinesAndOutput(range);
-  EXPECT_EQ(output, kGuardLine + kGuardLine);
+  const auto [list, trips] = LinesAndTrips(range);
+  EXPECT_EQ(trips, 2);
   // The x part stops at the first append past 10000 floats.
   ASSERT_GT(list.size(), 10008u);
   EXPECT_EQ((std::vector<float>(list.begin() + 10002, list.begin() + 10008)),
@@ -437,12 +439,12 @@ TEST(AxesTest, GuardTrippingInsideAMinorLoopPrintsTwiceAndTheYAxisStillRuns) {
   EXPECT_EQ(ymajors, (std::vector<float>{0, 5, 10, 15}));
 }
 
-TEST(AxesTest, ZeroWidthRangePrintsTheGuardOnceAndStillDrawsTheYAxis) {
+TEST(AxesTest, ZeroWidthRangeTripsTheGuardOnceAndStillDrawsTheYAxis) {
   // The step is 0: positions never advance and no minor tick is drawn, so
   // only the check after the minor loop trips.
   const Axis2D range{1, 1, 0, 10};
-  const auto [list, output] = LinesAndOutput(range);
-  EXPECT_EQ(output, kGuardLine);
+  const auto [list, trips] = LinesAndTrips(range);
+  EXPECT_EQ(trips, 1);
   const std::size_t ybase = FindSegment(list, {1, 0, 0, 1, 10, 0});
   EXPECT_GT(ybase, 10000u);
   EXPECT_LT(ybase, 10200u);
@@ -451,8 +453,8 @@ TEST(AxesTest, ZeroWidthRangePrintsTheGuardOnceAndStillDrawsTheYAxis) {
 
 TEST(AxesTest, NaNLimitsDrawOnlyTheBaseLines) {
   const Axis2D range{kNaN, kNaN, kNaN, kNaN};
-  const auto [list, output] = LinesAndOutput(range);
-  EXPECT_EQ(output, "");
+  const auto [list, trips] = LinesAndTrips(range);
+  EXPECT_EQ(trips, 0);
   EXPECT_EQ(list.size(), 12u);
 }
 

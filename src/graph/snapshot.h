@@ -1,0 +1,36 @@
+// Saving the picture (key P): what the window shows, at the window's size,
+// as a PNG file tarnel-YYYYMMDD-HHMMSS.png in the working directory. An
+// existing file is never replaced: the name takes -2, -3, ... instead. The
+// file is written under a temporary name in the same directory and renamed
+// once complete, so a crash never leaves half a picture under the name.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "korvo/result.h"
+
+namespace graph {
+
+// The file name of a picture taken at time (local time): attempt 1 is
+// tarnel-YYYYMMDD-HHMMSS.png, attempt n >= 2 tarnel-YYYYMMDD-HHMMSS-n.png.
+std::string SnapshotName(const std::tm& time, int attempt);
+
+// Writes rgb (width x height pixels, 3 bytes each, rows from the top) as an
+// 8-bit RGB PNG into directory under the first name SnapshotName gives for
+// time that no file holds yet. Returns that name (without the directory).
+// Fails with "Cannot save <file>: <reason>", <file> the first name, when
+// the directory takes no new file or the write fails (a full disk); no
+// file is left behind then.
+korvo::Result<std::string> SavePng(const std::string& directory, const std::vector<uint8_t>& rgb, int width,
+                                   int height, const std::tm& time);
+
+// Reads the window's back buffer (dimx x dimy, the frame just drawn and
+// not yet swapped), saves it into the working directory with the current
+// local time, and prints "Saved <file>" or the failure. The viewer goes on
+// either way. Needs a current GL context.
+void SaveSnapshot(int dimx, int dimy);
+
+}  // namespace graph

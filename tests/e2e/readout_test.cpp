@@ -1,0 +1,136 @@
+// The value readout of the real viewer, read back from the window's pixels
+// glyph by glyph: nothing is drawn until V; after V a pick marks the point
+// with a red cross and writes its values in the top right corner, while
+// the printed pick line stays as it was.
+//
+// readout_candle.json starts fitted on far.csv's candles: x 998 to 1252
+// and y 140 to 160 fill clip -0.9 to 0.9, so candle 2 (x 1125, open 149,
+// close 151) stands in column 400 with its body over rows 273 to 327, and
+// its open (the marked point) at row 327.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "graph/readout.h"
+#include "graph/seglines.h"
+#include "status_assert.h"
+
+namespace {
+
+using e2e::Image;
+using e2e::kStepTimeout;
+using e2e::Rgb;
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kYellow{255, 255, 0};
+
+// Where each of the sixteen segments is sampled, in cell units (x right,
+// y up from the baseline): a point on the segment that no other segment
+// of the font passes.
+struct Sample {
+  uint16_t bit;
+  double x, y;
+};
+constexpr Sample kSamples[] = {
+    {graph::A1, 0.25, 2}, {graph::A2, 0.75, 2}, {graph::B, 1, 1.5},     {graph::C, 1, 0.5},
+    {graph::D1, 0.25, 0}, {graph::D2, 0.75, 0}, {graph::E, 0, 0.5},     {graph::F, 0, 1.5},
+    {graph::G1, 0.25, 1}, {graph::G2, 0.75, 1}, {graph::H, 0.25, 1.5},  {graph::I, 0.5, 1.5},
+    {graph::J, 0.75, 1.5}, {graph::K, 0.25, 0.5}, {graph::L, 0.5, 0.5}, {graph::M, 0.75, 0.5},
+};
+
+// The segments lit in red in the readout cell at (row, column).
+uint16_t MaskAt(const Image& image, int row, int column) {
+  const int left = image.width - graph::kReadoutMargin - (graph::kReadoutColumns - 1) * graph::kReadoutPitch -
+                   graph::kReadoutUnit + column * graph::kReadoutPitch;
+  const int baseline = graph::kReadoutMargin + 2 * graph::kReadoutUnit + row * graph::kReadoutLineHeight;
+  uint16_t mask = 0;
+  for (const Sample& s : kSamples) {
+    const int x = left + int(std::lround(s.x * graph::kReadoutUnit));
+    const int y = baseline - int(std::lround(s.y * graph::kReadoutUnit));
+    if (e2e::Near(image.At(x, y), kRed)) mask |= s.bit;
+  }
+  return mask;
+}
+
+// The expected text as masks per cell (blank cells 0), against what the
+// window shows; one line per mismatching row.
+std::vector<std::string> TextMismatches(const Image& image, const std::vector<std::string>& lines) {
+  std::vector<std::string> mismatches;
+  for (size_t row = 0; row < lines.size(); ++row) {
+    for (int column = 0; column < graph::kReadoutColumns; ++column) {
+      const char c = size_t(column) < lines[row].size() ? lines[row][column] : ' ';
+      const uint16_t expected = c == ' ' ? 0 : graph::char2segs(static_cast<unsigned char>(c));
+      const uint16_t seen = MaskAt(image, int(row), column);
+      if (seen != expected)
+        mismatches.push_back("row " + std::to_string(row) + " column " + std::to_string(column) + " '" + c +
+                             "': segments " + std::to_string(seen) + ", expected " + std::to_string(expected));
+    }
+  }
+  return mismatches;
+}
+
+// Red anywhere in the text's corner: right of column 470, above row 240.
+bool RedInTheCorner(const Image& image) {
+  for (int y = 0; y < 240; ++y)
+    for (int x = 470; x < image.width; ++x)
+      if (e2e::Near(image.At(x, y), kRed)) return true;
+  return false;
+}
+
+TEST(Readout, NothingUntilVThenTheCrossAndThePointsValues) {
+  e2e::ViewerRun run;
+  ASSERT_TRUE(Ok(run.Start("readout_candle.json")));
+  e2e::XSession& session = run.session();
+  ASSERT_TRUE(Ok(session.WaitForPixel(400, 300, [](Rgb p) { return e2e::Near(p, kYellow); }, kStepTimeout)));
+
+  // Readout off: the pick prints, nothing is drawn.
+  ASSERT_TRUE(Ok(session.Click(e2e::kLeftButton, 400, 300, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.viewer().WaitForLine("prices 2", kStepTimeout)));
+  ASSERT_TRUE(Ok(session.WaitFrames(3, kStepTimeout)));
+  auto off = session.Capture();
+  ASSERT_TRUE(Ok(off));
+  EXPECT_FALSE(RedInTheCorner(*off));
+  EXPECT_TRUE(e2e::Near(off->At(404, 326), kYellow));
+
+  // V alone draws nothing yet; the next pick marks and writes.
+  ASSERT_TRUE(Ok(session.TapKey(XK_v)));
+  ASSERT_TRUE(Ok(session.WaitFrames(3, kStepTimeout)));
+  auto on = session.Capture();
+  ASSERT_TRUE(Ok(on));
+  EXPECT_FALSE(RedInTheCorner(*on));
+
+  ASSERT_TRUE(Ok(session.Click(e2e::kLeftButton, 400, 300, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.viewer().WaitForLine("prices 2", kStepTimeout)));
+  auto marked = run.WaitForImage(RedInTheCorner, "the readout", kStepTimeout);
+  ASSERT_TRUE(Ok(marked));
+  const std::vector<std::string> text = {"PRICES 2", "X 1125", "Y 149", "CY 151", "MINY 147", "MAXY 152", ""};
+  EXPECT_EQ(TextMismatches(*marked, text), std::vector<std::string>{});
+  // The cross on the open (1125, 149): arms 10 pixels each way from (400,
+  // 327), over the yellow body (394 to 406) and beyond it; nothing red
+  // past their ends.
+  auto redNear = [&](int x, int y) {
+    return e2e::Near(marked->At(x, y), kRed) || e2e::Near(marked->At(x, y - 1), kRed);
+  };
+  EXPECT_TRUE(redNear(396, 327));
+  EXPECT_TRUE(redNear(404, 327));
+  EXPECT_TRUE(redNear(392, 327));
+  EXPECT_TRUE(redNear(408, 327));
+  EXPECT_TRUE(e2e::Near(marked->At(400, 320), kRed));
+  EXPECT_FALSE(redNear(414, 327));
+  EXPECT_FALSE(redNear(386, 327));
+
+  // V again: the mark goes.
+  ASSERT_TRUE(Ok(session.TapKey(XK_v)));
+  EXPECT_TRUE(Ok(run.WaitForImage([](const Image& i) { return !RedInTheCorner(i); }, "no readout", kStepTimeout)));
+
+  auto output = run.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "prices 2\nprices 2\nExit OK\n");
+}
+
+}  // namespace
