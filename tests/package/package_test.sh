@@ -74,15 +74,11 @@ cmp -s "$root/usr/share/doc/tarnel/README.md" "$source/README.md" || fail "the i
 # Without a display, so that no window opens whatever the binary makes of
 # its arguments.
 output=$(env -u DISPLAY "$bin" --version 2>&1) && status=0 || status=$?
-if [[ "$output" == tarnel* ]]; then
-  [ "$output" = "tarnel $version" ] && [ $status -eq 0 ] ||
-    fail "--version printed '$output' with status $status, expected 'tarnel $version' and 0"
-else
-  # A binary without --version: its usage line shows it starts and runs.
-  output=$(env -u DISPLAY "$bin" 2>&1) && status=0 || status=$?
-  [[ "$output" == "Usage: "*"graphconfig.json" ]] && [ $status -eq 1 ] ||
-    fail "without arguments: '$output' with status $status, expected the usage line and 1"
-fi
+[ "$output" = "tarnel $version" ] && [ $status -eq 0 ] ||
+  fail "--version printed '$output' with status $status, expected 'tarnel $version' and 0"
+output=$(env -u DISPLAY "$bin" 2>&1) && status=0 || status=$?
+[[ "$output" == "Usage: "*"graphconfig.json" ]] && [ $status -eq 1 ] ||
+  fail "without arguments: '$output' with status $status, expected the usage line and 1"
 
 # ---- Manual page --------------------------------------------------------------
 page="$root/usr/share/man/man1/tarnel.1"
