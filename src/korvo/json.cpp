@@ -6,8 +6,6 @@
 
 namespace korvo {
 
-namespace {
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -18,6 +16,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+namespace {
 
 // The parser's message without its internal exception tag.
 std::string ParserMessage(const std::exception& e) {
@@ -30,7 +30,13 @@ std::string ParserMessage(const std::exception& e) {
 
 }  // namespace
 
+Status RefuseByteOrderMark(std::string_view text) {
+  if (!text.starts_with("\xEF\xBB\xBF")) return {};
+  return Fail("parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark");
+}
+
 Result<Json> ParseJson(std::string_view text) {
+  if (auto bom = RefuseByteOrderMark(text); !bom) return Fail(bom.error());
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {

@@ -31,6 +31,13 @@ using Json = nlohmann::json;
 // parser's position (line and column) and reason.
 Result<Json> ParseJson(std::string_view text);
 
+// The parse error for text that starts with a UTF-8 byte-order mark, which
+// the parser would skip although it is no white space; none otherwise.
+Status RefuseByteOrderMark(std::string_view text);
+
+// Whether a and b are equal when ASCII letter case is ignored.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
 // Walks a parsed document, filling records. Remembers the first error; once
 // one is recorded every later read does nothing.
 class JsonDecoder {
@@ -110,6 +117,8 @@ void JsonDecoder::Read(const Json& value, std::map<int, T>& out, const std::stri
   if (Failed() || value.is_null()) return;
   if (!Expect(value.is_object(), value, "an object", path)) return;
   std::map<int, T> items;
+  // Keys that name one unit ("1", "01") each decode alone; the last one
+  // replaces the others whole, so no fields of theirs mix.
   for (const auto& [key, item] : value.items()) {
     int number = 0;
     const char* end = key.data() + key.size();
@@ -118,8 +127,10 @@ void JsonDecoder::Read(const Json& value, std::map<int, T>& out, const std::stri
       error_ = Join(path, key) + ": key must be a whole number";
       return;
     }
-    Read(item, items[number], Join(path, key));
+    T entry{};
+    Read(item, entry, Join(path, key));
     if (Failed()) return;
+    items[number] = std::move(entry);
   }
   out = std::move(items);
 }

@@ -54,6 +54,8 @@ std::vector<ConfigCase> ConfigCases() {
       {"not UTF-8", "{\"Plots\": [{\"Name\": \"a\xff\"}]}",
        "parse error at line 1, column 23: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; "
        "last read: '\"a\xff'"},
+      {"byte-order mark", "\xEF\xBB\xBF{}",
+       "parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark"},
       {"an array", "[]", "document: expected an object, got array"},
       {"a string", R"("chart.csv")", "document: expected an object, got string"},
       {"sources an object", R"({"CSVSources": {"Filename": "a.csv"}})", "CSVSources: expected an array, got object"},
@@ -277,6 +279,8 @@ TEST(BadPipeline, EachFailsWithItsLineNamingThePipeline) {
   } cases[] = {
       {"not JSON", "stages:\n  - Fbo: staging\n",
        "parse error at line 1, column 1: syntax error while parsing value - invalid literal; last read: 's'"},
+      {"byte-order mark", "\xEF\xBB\xBF[]",
+       "parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark"},
       {"an object", R"({"Fbo": "staging"})", "document: expected an array, got object"},
       {"a stage a string", R"(["staging"])", "[0]: expected an object, got string"},
       {"shader a number", R"([{"Shader": 3}])", "[0].Shader: expected a string, got number"},

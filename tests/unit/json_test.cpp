@@ -145,6 +145,30 @@ TEST(JsonDecoder, FloatFieldsTakeTheSinglePrecisionRange) {
   EXPECT_EQ(r->Inners[2].Value, -7.0f);
 }
 
+// Keys that name one unit decode each into a value of its own; the one that
+// sorts last ("1" after "01") replaces the other whole, so a field only the
+// other one sets stays at its default.
+TEST(JsonDecoder, UnitKeysNamingOneUnitDoNotMergeFields) {
+  auto r = Decode(R"({"Units": {"1": {"Name": "one"}, "01": {"Value": 2.5}, "2": {"Value": -4}}})");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  ASSERT_EQ(r->Units.size(), 2u);
+  EXPECT_EQ(r->Units[1].Name, "one");
+  EXPECT_EQ(r->Units[1].Value, 0.0f);
+  EXPECT_EQ(r->Units[2].Value, -4.0f);
+}
+
+// A byte-order mark is no white space: it is refused where the parser alone
+// would skip it.
+TEST(JsonDecoder, ByteOrderMarkIsRefused) {
+  auto r = Decode("\xEF\xBB\xBF{\"SkipRows\": 4}");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text,
+            "test.json: parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark");
+  auto inside = Decode("{\"Filename\": \"\xEF\xBB\xBF.csv\"}");
+  ASSERT_TRUE(inside.has_value()) << inside.error().text;
+  EXPECT_EQ(inside->Filename, "\xEF\xBB\xBF.csv");
+}
+
 TEST(JsonDecoder, WhiteSpaceAroundTheValueIsAllowed) {
   auto r = Decode(" \n\t{\"SkipRows\": 4}\r\n ");
   ASSERT_TRUE(r.has_value()) << r.error().text;
