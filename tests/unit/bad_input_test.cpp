@@ -83,7 +83,7 @@ std::vector<ConfigCase> ConfigCases() {
       {"value just beyond single precision", R"({"ConstSources": [{"Value": -3.5e38}]})",
        "ConstSources[0].Value: number out of single-precision range"},
       {"value beyond double precision", R"({"ConstSources": [{"Value": 1e400}]})",
-       "number overflow parsing '1e400'"},
+       "ConstSources[0].Value: number out of single-precision range"},
       {"constant name a list", R"({"ConstSources": [{"Name": ["c"]}]})",
        "ConstSources[0].Name: expected a string, got array"},
       {"plots an object", R"({"Plots": {}})", "Plots: expected an array, got object"},
