@@ -195,14 +195,15 @@ class LiteralScanner {
     return text_.substr(literal.offset, literal.length);
   }
 
-  // A parse error's message with a replaced literal that it quotes (the
-  // token it failed on) put back as written.
-  std::string Restore(std::string message) const {
-    if (literals_.empty() || !literals_.front().replaced) return message;
-    const Literal& literal = literals_.front();
-    const std::string quoted = "'" + Replacement(literal) + "'";
-    if (size_t at = message.rfind(quoted); at != std::string::npos)
-      message.replace(at, quoted.size(), "'" + std::string(text_.substr(literal.offset, literal.length)) + "'");
+  // A parse error's message, which quotes what the lexer read since the
+  // start of the last string or number before position, with a replaced
+  // literal there put back as written.
+  std::string Restore(std::string message, size_t position) const {
+    const size_t start = tokenStarts_[1] < position ? tokenStarts_[1] : tokenStarts_[0];
+    if (!lastReplaced_ || start != lastReplaced_->offset) return message;
+    const std::string replacement = Replacement(*lastReplaced_);
+    if (size_t at = message.rfind(replacement); at != std::string::npos)
+      message.replace(at, replacement.size(), text_.substr(lastReplaced_->offset, lastReplaced_->length));
     return message;
   }
 
@@ -222,9 +223,17 @@ class LiteralScanner {
         inString_ = false;
     } else if (c == '"') {
       inString_ = true;
+      TokenStart(position);
     } else if (c == '-' || IsDigit(c)) {
+      TokenStart(position);
       ScanNumber(position);
     }
+  }
+
+  // The lexer starts its quoted text afresh at each string and number.
+  void TokenStart(size_t position) {
+    tokenStarts_[0] = tokenStarts_[1];
+    tokenStarts_[1] = position;
   }
 
   // The literal at start by the JSON number grammar, as the lexer takes it.
@@ -259,6 +268,7 @@ class LiteralScanner {
     if (literal.replaced) {
       window_ = start;
       replacement_ = Replacement(literal);
+      lastReplaced_ = literal;
     }
     literals_.push_back(literal);
   }
@@ -287,6 +297,8 @@ class LiteralScanner {
   size_t literalEnd_ = 0;  // end of the last number literal
   bool inString_ = false, escaped_ = false;
   std::deque<Literal> literals_;  // seen, their events not yet come
+  size_t tokenStarts_[2] = {0, 0};  // the last two string or number starts, latest second
+  std::optional<Literal> lastReplaced_;
   size_t window_ = std::string_view::npos;  // where the replaced literal starts
   std::string replacement_;
 };
@@ -387,8 +399,8 @@ class EventDecoder : public nlohmann::json_sax<Json> {
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(false); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    parseError_ = scanner_.Restore(ParserMessage(e.what()));
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+    parseError_ = scanner_.Restore(ParserMessage(e.what()), position);
     return false;
   }
 
