@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "graph/series.h"
-#include "korvo/json.h"
 #include "korvo/json_events.h"
 #include "korvo/result.h"
 
@@ -66,21 +65,11 @@ std::span<const korvo::JsonField<ConstSource>> JsonFields(const ConstSource*);
 std::span<const korvo::JsonField<PlotConfig>> JsonFields(const PlotConfig*);
 std::span<const korvo::JsonField<Config>> JsonFields(const Config*);
 
-// Field tables for the document-tree decoder (korvo/json.h key rules).
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, CSVSource& out, const std::string& path);
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, ConstSource& out, const std::string& path);
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, PlotConfig& out, const std::string& path);
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, Config& out, const std::string& path);
-
 // Decodes the text of a configuration file. Any violation of the key rules
 // or types fails the whole decode; the error starts with filename and names
 // the place. JSON null alone decodes to the empty Config.
 // Numbers go into the single-precision fields rounded once from their text,
 // as CSV fields are (numparse.h).
 korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& filename);
-
-// DecodeConfig through a whole document tree, which the event decoder
-// replaces; kept while the two are compared.
-korvo::Result<Config> DecodeConfigFromTree(std::string_view text, const std::string& filename);
 
 }  // namespace graph
