@@ -22,7 +22,9 @@
 // returning its field table, made with korvo::Field<&Record::Member>("Name").
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -225,21 +227,46 @@ class RecordReader : public JsonContainerReader {
   int current_ = -1;
 };
 
+// Elements are decoded into chunks that never move, and the list is made
+// once at its end with its exact size: growing one vector would hold up to
+// three times the elements while it moves them.
 template <class T>
 class ListReader : public JsonContainerReader {
  public:
-  explicit ListReader(std::vector<T>& out) : out_(out) { out_.clear(); }
+  explicit ListReader(std::vector<T>& out) : out_(out) {}
   Slot Next() override {
     if (!error_.empty()) return {};
-    out_.emplace_back();
-    return {&JsonTypeOf<T>(), &out_.back()};
+    if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
+      const size_t size = chunks_.empty() ? kFirstChunk : std::min(2 * chunks_.back().capacity(), kLargestChunk);
+      chunks_.emplace_back().reserve(size);
+    }
+    ++count_;
+    return {&JsonTypeOf<T>(), &chunks_.back().emplace_back()};
   }
   void Failed(std::string message) override { error_ = std::move(message); }
-  void AppendPlace(std::string& path) const override { path += "[" + std::to_string(out_.size() - 1) + "]"; }
-  std::string Close() override { return std::move(error_); }
+  void AppendPlace(std::string& path) const override { path += "[" + std::to_string(count_ - 1) + "]"; }
+  std::string Close() override {
+    if (!error_.empty()) return std::move(error_);
+    if (chunks_.size() == 1) {
+      out_ = std::move(chunks_.front());
+      return {};
+    }
+    out_.clear();
+    out_.reserve(count_);
+    for (std::vector<T>& chunk : chunks_) {
+      std::move(chunk.begin(), chunk.end(), std::back_inserter(out_));
+      std::vector<T>().swap(chunk);
+    }
+    return {};
+  }
 
  private:
+  static constexpr size_t kFirstChunk = 4;
+  static constexpr size_t kLargestChunk = std::max(size_t{1}, size_t{1 << 20} / sizeof(T));
+
   std::vector<T>& out_;
+  std::vector<std::vector<T>> chunks_;
+  size_t count_ = 0;
   std::string error_;  // the first element refused; later ones are skipped
 };
 

@@ -62,6 +62,26 @@ TEST(DecodePipeline, KeysIgnoreCaseUnknownOnesAreSkippedMissingOnesStayEmpty) {
   EXPECT_FALSE(empty.Clearfirst);
 }
 
+// Two keys naming one unit: the one that sorts last byte by byte counts
+// whole, in whatever order the file gives them; no field of the other stays.
+TEST(DecodePipeline, UnitNamedTwiceTakesOneEntryWhole) {
+  for (const char* text : {R"([{"FboTextures": {"01": {"Fbo": "a", "Index": 2, "LinearFilter": true}, "1": {"Kind": "uint32"}},
+                                "Textures": {"1": "one.png", "001": "other.png"}}])",
+                           R"([{"FboTextures": {"1": {"Kind": "uint32"}, "01": {"Fbo": "a", "Index": 2, "LinearFilter": true}},
+                                "Textures": {"001": "other.png", "1": "one.png"}}])"}) {
+    auto stages = korvo::DecodePipeline(text, "p");
+    ASSERT_TRUE(stages.has_value()) << stages.error().text;
+    const auto& stage = stages->at(0);
+    ASSERT_EQ(stage.FboTextures.size(), 1u) << text;
+    const korvo::FboAttach& entry = stage.FboTextures.at(1);
+    EXPECT_EQ(entry.Kind, "uint32") << text;
+    EXPECT_EQ(entry.Fbo, "") << text;
+    EXPECT_EQ(entry.Index, 0) << text;
+    EXPECT_FALSE(entry.LinearFilter) << text;
+    EXPECT_EQ(stage.Textures.at(1), "one.png") << text;
+  }
+}
+
 TEST(DecodePipeline, RefusesFilesThatAreNotAStageArray) {
   const char* cases[] = {
       "",
