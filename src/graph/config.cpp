@@ -1,8 +1,6 @@
 // Decoding the chart configuration file into its records.
 #include "graph/config.h"
 
-#include "graph/numparse.h"
-
 namespace graph {
 
 using korvo::Field;
@@ -48,7 +46,7 @@ std::span<const korvo::JsonField<Config>> JsonFields(const Config*) {
 }
 
 korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& filename) {
-  return korvo::DecodeJsonEvents<Config>(text, filename, ParseNumber);
+  return korvo::DecodeJsonEvents<Config>(text, filename);
 }
 
 }  // namespace graph

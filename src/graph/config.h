@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graph/series.h"
-#include "korvo/json_events.h"
+#include "korvo/json.h"
 #include "korvo/result.h"
 
 namespace graph {
@@ -57,7 +57,7 @@ struct Config {
   std::vector<PlotConfig> Plots;
 };
 
-// Field tables for the event decoder (korvo/json_events.h), one per record;
+// Field tables for the event decoder (korvo/json.h), one per record;
 // a new record of the file needs its own table and one Field line where it
 // stands.
 std::span<const korvo::JsonField<CSVSource>> JsonFields(const CSVSource*);
@@ -69,7 +69,7 @@ std::span<const korvo::JsonField<Config>> JsonFields(const Config*);
 // or types fails the whole decode; the error starts with filename and names
 // the place. JSON null alone decodes to the empty Config.
 // Numbers go into the single-precision fields rounded once from their text,
-// as CSV fields are (numparse.h).
+// as CSV fields are (korvo/number.h).
 korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& filename);
 
 }  // namespace graph

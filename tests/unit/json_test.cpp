@@ -20,22 +20,23 @@ struct Outer {
   std::map<int, Inner> Units;
 };
 
-void DecodeFields(korvo::JsonDecoder& d, const korvo::Json& o, Inner& r, const std::string& path) {
-  d.Field(o, "Name", r.Name, path);
-  d.Field(o, "Value", r.Value, path);
+using korvo::Field;
+
+std::span<const korvo::JsonField<Inner>> JsonFields(const Inner*) {
+  static const korvo::JsonField<Inner> fields[] = {Field<&Inner::Name>("Name"), Field<&Inner::Value>("Value")};
+  return fields;
 }
 
-void DecodeFields(korvo::JsonDecoder& d, const korvo::Json& o, Outer& r, const std::string& path) {
-  d.Field(o, "Filename", r.Filename, path);
-  d.Field(o, "SkipRows", r.SkipRows, path);
-  d.Field(o, "Index", r.Index, path);
-  d.Field(o, "Cullface", r.Cullface, path);
-  d.Field(o, "ColumnNames", r.ColumnNames, path);
-  d.Field(o, "Inners", r.Inners, path);
-  d.Field(o, "Units", r.Units, path);
+std::span<const korvo::JsonField<Outer>> JsonFields(const Outer*) {
+  static const korvo::JsonField<Outer> fields[] = {
+      Field<&Outer::Filename>("Filename"),       Field<&Outer::SkipRows>("SkipRows"), Field<&Outer::Index>("Index"),
+      Field<&Outer::Cullface>("Cullface"),       Field<&Outer::ColumnNames>("ColumnNames"),
+      Field<&Outer::Inners>("Inners"),           Field<&Outer::Units>("Units"),
+  };
+  return fields;
 }
 
-korvo::Result<Outer> Decode(std::string_view text) { return korvo::DecodeJson<Outer>(text, "test.json"); }
+korvo::Result<Outer> Decode(std::string_view text) { return korvo::DecodeJsonEvents<Outer>(text, "test.json"); }
 
 TEST(JsonDecoder, FillsFieldsAtEveryLevel) {
   auto r = Decode(R"({"Filename": "a.csv", "SkipRows": 2, "Index": -1, "Cullface": true,
