@@ -1,6 +1,7 @@
 // The JSON decoder: the parser's events fill records as they come.
 #include "korvo/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <deque>
 #include <iterator>
@@ -36,14 +37,9 @@ std::string JsonValueType::Scalar(void*, const JsonScalar& value) const {
   return Mismatch(KindName(value.kind));
 }
 
-std::unique_ptr<JsonContainerReader> JsonValueType::Open(void*, bool object, std::string& error) const {
+std::unique_ptr<JsonContainerReader> JsonValueType::Open(void*, bool object, size_t, std::string& error) const {
   error = Mismatch(object ? "object" : "array");
   return nullptr;
-}
-
-Status RefuseByteOrderMark(std::string_view text) {
-  if (!text.starts_with("\xEF\xBB\xBF")) return {};
-  return Fail("parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark");
 }
 
 namespace json_detail {
@@ -79,7 +75,7 @@ class InvalidKey : public JsonValueType {
  public:
   constexpr InvalidKey() : JsonValueType("") {}
   std::string Scalar(void*, const JsonScalar&) const override { return "key must be a whole number"; }
-  std::unique_ptr<JsonContainerReader> Open(void*, bool, std::string& error) const override {
+  std::unique_ptr<JsonContainerReader> Open(void*, bool, size_t, std::string& error) const override {
     error = "key must be a whole number";
     return nullptr;
   }
@@ -363,6 +359,68 @@ class ScannedChar {
   size_t position_;
 };
 
+// ---- list sizes -------------------------------------------------------------------
+
+// How many elements a long array of the text holds; arrays are numbered in
+// the order they open.
+struct ArrayCount {
+  size_t ordinal, elements;
+};
+
+// The element counts of the arrays of at least kCountedElements elements
+// whose nesting depth is at most kCountedDepth (lists of records lie
+// shallow; deeper arrays are skipped or short), in the order they open. A
+// quick pass over the bytes, so that each list can be made at its size
+// before it is decoded.
+std::vector<ArrayCount> CountLongArrays(std::string_view text) {
+  constexpr size_t kCountedElements = 64, kCountedDepth = 8;
+  struct Level {
+    size_t ordinal = 0, commas = 0;
+    bool array = false, any = false;
+  };
+  std::vector<Level> levels;  // the open arrays and objects down to kCountedDepth
+  size_t depth = 0, arrays = 0;
+  std::vector<ArrayCount> counts;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    const bool tracked = depth > 0 && depth <= kCountedDepth;
+    if (c == ']' || c == '}') {
+      if (tracked) {
+        const Level level = levels.back();
+        levels.pop_back();
+        if (level.array && level.any && level.commas + 1 >= kCountedElements)
+          counts.push_back({level.ordinal, level.commas + 1});
+      }
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (tracked) {
+      if (c == ',')
+        ++levels.back().commas;
+      else
+        levels.back().any = true;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth <= kCountedDepth) levels.push_back({arrays, 0, c == '[', false});
+      if (c == '[') ++arrays;
+    }
+  }
+  std::sort(counts.begin(), counts.end(), [](const ArrayCount& a, const ArrayCount& b) { return a.ordinal < b.ordinal; });
+  return counts;
+}
+
 // ---- the events -------------------------------------------------------------------
 
 // The root: one value of the given type into place.
@@ -382,8 +440,8 @@ class DocumentReader : public JsonContainerReader {
 
 class EventDecoder : public nlohmann::json_sax<Json> {
  public:
-  EventDecoder(LiteralScanner& scanner, const JsonValueType& type, void* place)
-      : scanner_(scanner), document_(type, place) {
+  EventDecoder(LiteralScanner& scanner, std::vector<ArrayCount> counts, const JsonValueType& type, void* place)
+      : scanner_(scanner), counts_(std::move(counts)), document_(type, place) {
     stack_.push_back(&document_);
   }
 
@@ -462,7 +520,17 @@ class EventDecoder : public nlohmann::json_sax<Json> {
     return true;
   }
 
+  // The counted elements of the array that opens now, as the arrays open in
+  // the order the counts were made in; 0 when not counted.
+  size_t CountedElements() {
+    const size_t ordinal = arrays_++;
+    while (nextCount_ < counts_.size() && counts_[nextCount_].ordinal < ordinal) ++nextCount_;
+    if (nextCount_ < counts_.size() && counts_[nextCount_].ordinal == ordinal) return counts_[nextCount_].elements;
+    return 0;
+  }
+
   bool Open(bool object) {
+    const size_t elements = object ? 0 : CountedElements();
     if (skipDepth_ > 0) {
       ++skipDepth_;
       return true;
@@ -473,7 +541,7 @@ class EventDecoder : public nlohmann::json_sax<Json> {
       return true;
     }
     std::string refusal;
-    std::unique_ptr<JsonContainerReader> reader = slot.type->Open(slot.place, object, refusal);
+    std::unique_ptr<JsonContainerReader> reader = slot.type->Open(slot.place, object, elements, refusal);
     if (!reader) {
       Refuse(std::move(refusal));
       skipDepth_ = 1;
@@ -497,6 +565,8 @@ class EventDecoder : public nlohmann::json_sax<Json> {
   }
 
   LiteralScanner& scanner_;
+  std::vector<ArrayCount> counts_;
+  size_t arrays_ = 0, nextCount_ = 0;  // arrays opened; the first count not yet passed
   DocumentReader document_;
   std::vector<JsonContainerReader*> stack_;  // document_ first
   std::vector<std::unique_ptr<JsonContainerReader>> owned_;
@@ -507,9 +577,11 @@ class EventDecoder : public nlohmann::json_sax<Json> {
 }  // namespace
 
 std::string DecodeJsonEventsInto(std::string_view text, const JsonValueType& type, void* place) {
-  if (auto bom = RefuseByteOrderMark(text); !bom) return bom.error().text;
+  // The parser would skip a byte-order mark, which is no white space.
+  if (text.starts_with("\xEF\xBB\xBF"))
+    return "parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark";
   LiteralScanner scanner(text);
-  EventDecoder decoder(scanner, type, place);
+  EventDecoder decoder(scanner, CountLongArrays(text), type, place);
   Json::sax_parse(ScannedChar(&scanner, 0), ScannedChar(&scanner, scanner.size()), &decoder);
   return decoder.Result();
 }

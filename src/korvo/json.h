@@ -1,7 +1,7 @@
 // Decoding JSON text into plain records as the parser reads it, without a
 // document tree: each value goes straight into the field it fills, so memory
-// grows with the records, not with the text. The key rules, type rules and
-// messages are those of json.h:
+// grows with the records, not with the text. Pipeline files and chart
+// configurations share these rules:
 // - a key matches a field exactly if it can, else without regard to case
 //   (of several other spellings, the one that sorts first byte by byte);
 //   of equal keys the last one counts; a replaced value is decoded afresh;
@@ -18,19 +18,19 @@
 //   a byte-order mark is refused.
 // Of several violations, a parse error anywhere comes first; otherwise the
 // first in field-table order (fields of a record in the order of its table,
-// elements of a list in index order). The message names the place.
+// elements of a list in index order, entries of a map in byte order of their
+// keys). The message names the place, e.g. "Plots[2].S".
 //
 // A record type takes part by a function found by argument lookup,
 //   std::span<const korvo::JsonField<Record>> JsonFields(const Record*);
 // returning its field table, made with korvo::Field<&Record::Member>("Name").
 #pragma once
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -71,8 +71,10 @@ class JsonValueType {
   virtual std::string Scalar(void* place, const JsonScalar& value) const;
 
   // An object or array starts where a value of this type goes: returns the
-  // reader of its contents, or null and sets error.
-  virtual std::unique_ptr<JsonContainerReader> Open(void* place, bool object, std::string& error) const;
+  // reader of its contents, or null and sets error. elements: how many
+  // elements the text gives an array, when it was counted (else 0).
+  virtual std::unique_ptr<JsonContainerReader> Open(void* place, bool object, size_t elements,
+                                                    std::string& error) const;
 
  protected:
   std::string Mismatch(std::string_view got) const;
@@ -93,6 +95,7 @@ class JsonContainerReader {
     void* place = nullptr;
   };
 
+  // An object's key; the value that follows is the next one.
   virtual void Key(std::string_view) {}
   virtual Slot Next() = 0;
   // The value of the last Next() was refused with message (place included).
@@ -132,10 +135,6 @@ JsonField<typename MemberTraits<Member>::record> Field(std::string_view name) {
   return {name, &JsonTypeOf<T>(), [](Record& r) -> void* { return &(r.*Member); },
           [](Record& r) { r.*Member = Record{}.*Member; }};
 }
-
-// The parse error for text that starts with a UTF-8 byte-order mark, which
-// the parser would skip although it is no white space; none otherwise.
-Status RefuseByteOrderMark(std::string_view text);
 
 // Parses text and decodes its one value into place with type. Returns the
 // first violation's message (see above), or "".
@@ -233,46 +232,31 @@ class RecordReader : public JsonContainerReader {
   int current_ = -1;
 };
 
-// Elements are decoded into chunks that never move, and the list is made
-// once at its end with its exact size: growing one vector would hold up to
-// three times the elements while it moves them.
+// Elements go straight into the list, which is made as large as the text's
+// count of them at once: growing it step by step would hold up to three
+// times its elements while it moves them.
 template <class T>
 class ListReader : public JsonContainerReader {
  public:
-  explicit ListReader(std::vector<T>& out) : out_(out) {}
+  ListReader(std::vector<T>& out, size_t elements) : out_(out) {
+    out_.clear();
+    try {
+      out_.reserve(elements);
+    } catch (const std::bad_alloc&) {
+      // A count that the rest of the text belies (a list of numbers where
+      // records are due) may ask for more than there is; grow instead.
+    }
+  }
   Slot Next() override {
     if (!error_.empty()) return {};
-    if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
-      const size_t size = chunks_.empty() ? kFirstChunk : std::min(2 * chunks_.back().capacity(), kLargestChunk);
-      chunks_.emplace_back().reserve(size);
-    }
-    ++count_;
-    return {&JsonTypeOf<T>(), &chunks_.back().emplace_back()};
+    return {&JsonTypeOf<T>(), &out_.emplace_back()};
   }
   void Failed(std::string message) override { error_ = std::move(message); }
-  void AppendPlace(std::string& path) const override { path += "[" + std::to_string(count_ - 1) + "]"; }
-  std::string Close() override {
-    if (!error_.empty()) return std::move(error_);
-    if (chunks_.size() == 1) {
-      out_ = std::move(chunks_.front());
-      return {};
-    }
-    out_.clear();
-    out_.reserve(count_);
-    for (std::vector<T>& chunk : chunks_) {
-      std::move(chunk.begin(), chunk.end(), std::back_inserter(out_));
-      std::vector<T>().swap(chunk);
-    }
-    return {};
-  }
+  void AppendPlace(std::string& path) const override { path += "[" + std::to_string(out_.size() - 1) + "]"; }
+  std::string Close() override { return std::move(error_); }
 
  private:
-  static constexpr size_t kFirstChunk = 4;
-  static constexpr size_t kLargestChunk = std::max(size_t{1}, size_t{1 << 20} / sizeof(T));
-
   std::vector<T>& out_;
-  std::vector<std::vector<T>> chunks_;
-  size_t count_ = 0;
   std::string error_;  // the first element refused; later ones are skipped
 };
 
@@ -280,12 +264,13 @@ template <class T>
 class ListType : public JsonValueType {
  public:
   constexpr ListType() : JsonValueType("an array") {}
-  std::unique_ptr<JsonContainerReader> Open(void* place, bool object, std::string& error) const override {
+  std::unique_ptr<JsonContainerReader> Open(void* place, bool object, size_t elements,
+                                            std::string& error) const override {
     if (object) {
       error = Mismatch("object");
       return nullptr;
     }
-    return std::make_unique<ListReader<T>>(*static_cast<std::vector<T>*>(place));
+    return std::make_unique<ListReader<T>>(*static_cast<std::vector<T>*>(place), elements);
   }
 };
 
@@ -293,7 +278,8 @@ template <class Record>
 class RecordType : public JsonValueType {
  public:
   constexpr RecordType() : JsonValueType("an object") {}
-  std::unique_ptr<JsonContainerReader> Open(void* place, bool object, std::string& error) const override {
+  std::unique_ptr<JsonContainerReader> Open(void* place, bool object, size_t,
+                                            std::string& error) const override {
     if (!object) {
       error = Mismatch("array");
       return nullptr;
@@ -355,7 +341,8 @@ template <class T>
 class MapType : public JsonValueType {
  public:
   constexpr MapType() : JsonValueType("an object") {}
-  std::unique_ptr<JsonContainerReader> Open(void* place, bool object, std::string& error) const override {
+  std::unique_ptr<JsonContainerReader> Open(void* place, bool object, size_t,
+                                            std::string& error) const override {
     if (!object) {
       error = Mismatch("array");
       return nullptr;

@@ -243,4 +243,32 @@ TEST(DecodeConfig, NumbersRoundOnceFromTheirText) {
   EXPECT_EQ(beyond.error().text, "chart.json: ConstSources[0].Value: number out of single-precision range");
 }
 
+// Long lists are made at the size a quick count of the text gives; names
+// that hold commas, brackets and escaped quotes, and long arrays skipped
+// under unknown keys before them, must not upset the count.
+TEST(DecodeConfig, LongListsKeepEveryEntry) {
+  std::string skipped = R"("Extra": [)";
+  for (int k = 0; k < 100; ++k) skipped += (k ? ",[" : "[") + std::string(k % 3 ? "1,2" : "") + "]";
+  skipped += "]";
+  std::string names;
+  for (int k = 0; k < 70; ++k) names += (k ? ",\"" : "\"") + std::to_string(k) + (k % 2 ? R"(,]\"[)" : "") + "\"";
+  std::string plots;
+  for (int k = 0; k < 130; ++k) plots += (k ? "," : "") + std::string(R"({"Name": "p)") + std::to_string(k) + R"(", "X": "x"})";
+  auto r = Decode("{" + skipped + R"(, "CSVSources": [{"ColumnNames": [)" + names + "]}], \"Plots\": [" + plots + "]}");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  const std::vector<std::string>& columns = r->CSVSources.at(0).ColumnNames;
+  ASSERT_EQ(columns.size(), 70u);
+  EXPECT_EQ(columns[0], "0");
+  EXPECT_EQ(columns[69], "69,]\"[");
+  ASSERT_EQ(r->Plots.size(), 130u);
+  EXPECT_EQ(r->Plots[129].Name, "p129");
+  EXPECT_EQ(r->Plots[129].X, "x");
+
+  std::string numbers = "1";
+  for (int k = 1; k < 100; ++k) numbers += ",1";
+  auto refused = Decode(R"({"Plots": [{}, )" + numbers + "]}");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text, "chart.json: Plots[1]: expected an object, got number");
+}
+
 }  // namespace
