@@ -285,6 +285,8 @@ TEST(BadPipeline, EachFailsWithItsLineNamingThePipeline) {
       {"a stage a string", R"(["staging"])", "[0]: expected an object, got string"},
       {"shader a number", R"([{"Shader": 3}])", "[0].Shader: expected a string, got number"},
       {"unit not a number", R"([{"Textures": {"first": "a.png"}}])", "[0].Textures.first: key must be a whole number"},
+      {"two bad units, the one sorting first named", R"([{"Textures": {"x": "a.png", "1": 5}}])",
+       "[0].Textures.1: expected a string, got number"},
       {"index a fraction", R"([{"FboTextures": {"0": {"Index": 0.5}}}])",
        "[0].FboTextures.0.Index: expected an integer, got number"},
       {"index beyond 32 bits", R"([{"FboTextures": {"0": {"Index": 2147483648}}}])",

@@ -135,6 +135,8 @@ TEST(DecodeConfig, ChosenKeysWhateverTheirOrderInTheFile) {
       {R"({"PLOTS": [{"X": 1}], "plots": [{"Name": "b"}]})", "Plots[0].X: expected a string, got number"},
       {R"({"plots": [{"Name": "b"}], "PLOTS": [{"X": 1}]})", "Plots[0].X: expected a string, got number"},
       {R"({"Plots": [{"X": 1}], "Plots": [{"Name": "c"}]})", "c/"},
+      {R"({"plots": [{"X": 1}], "plots": [{"Name": "d"}]})", "d/"},
+      {R"({"plots": [{"Name": "d"}], "plots": [{"X": 1}]})", "Plots[0].X: expected a string, got number"},
       {R"({"Plots": [{"Name": "a", "Style": "Line"}], "Plots": [{"Name": "b"}, {}]})", "b/ /"},
       {R"({"Plots": [{"style": "Scatter", "Style": "Line", "STYLE": "Candle"}]})", "/Line"},
       {R"({"Plots": [{"STYLE": "Candle", "style": "Scatter"}]})", "/Candle"},
@@ -165,7 +167,11 @@ TEST(DecodeConfig, NumbersBeyondDoubleRangeOnlyFailInAField) {
                                   std::string(R"({"Plots": [{"Extra": -1e999}], "ConstSources": [{"Value": 0.75}]})"),
                                   R"({"Extra": [)" + digits400 + R"(, -2.5E+999], "ConstSources": [{"Value": 0.75}]})",
                                   std::string(R"({"constsources": [{"Value": 1e400}], "ConstSources": [{"Value": 0.75}]})"),
-                                  std::string(R"({"ConstSources": [{"Name": "a\" 1e400 \"", "value": -1e400, "Value": 0.75}]})")}) {
+                                  std::string(R"({"ConstSources": [{"Name": "a\" 1e400 \"", "value": -1e400, "Value": 0.75}]})"),
+                                  // Just above and just below the largest double.
+                                  std::string(R"({"Colour": [1.7976931348623159e308, -1.7976931348623157e308], "ConstSources": [{"Value": 0.75}]})"),
+                                  R"({"Colour": )" + std::string("17976931348623159") + std::string(292, '0') +
+                                      R"(, "ConstSources": [{"Value": 0.75}]})"}) {
     auto r = Decode(text);
     ASSERT_TRUE(r.has_value()) << text << ": " << r.error().text;
     ASSERT_EQ(r->ConstSources.size(), 1u) << text;
