@@ -64,8 +64,8 @@ TEST(JsonDecoder, KeysMatchExactlyFirstThenIgnoringCase) {
   EXPECT_EQ(r->Inners.at(0).Name, "n");
   EXPECT_EQ(r->Inners.at(0).Value, 2.0f);
 
-  // The library keeps members sorted by key, so the exact key comes after
-  // the other spelling in some of these and before it in others.
+  // The exact key comes after the other spelling in some of these and
+  // before it in others, both in the file and in byte order.
   struct Both {
     const char* text;
     std::string filename;
