@@ -59,16 +59,20 @@ struct Config {
   ViewConfig View;  // how the view and the readout start (view_config.h)
 };
 
-// Field tables for the JSON decoder (korvo/json.h key rules).
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, CSVSource& out, const std::string& path);
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, ConstSource& out, const std::string& path);
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, PlotConfig& out, const std::string& path);
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, Config& out, const std::string& path);
+// Field tables for the event decoder (korvo/json.h), one per record;
+// a new record of the file needs its own table and one Field line where it
+// stands.
+std::span<const korvo::JsonField<CSVSource>> JsonFields(const CSVSource*);
+std::span<const korvo::JsonField<ConstSource>> JsonFields(const ConstSource*);
+std::span<const korvo::JsonField<PlotConfig>> JsonFields(const PlotConfig*);
+std::span<const korvo::JsonField<Config>> JsonFields(const Config*);
 
 // Decodes the text of a configuration file. Any violation of the key rules
 // or types fails the whole decode; the error starts with filename and names
 // the place; so does an empty View range (CheckViewConfig). JSON null alone
 // decodes to the empty Config.
+// Numbers go into the single-precision fields rounded once from their text,
+// as CSV fields are (korvo/number.h).
 korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& filename);
 
 }  // namespace graph

@@ -4,19 +4,19 @@
 // of ten are exact doubles, so one double operation gives the correctly
 // rounded double, and rounding that to single precision is correct unless it
 // lands exactly halfway between two floats (then, and for everything else,
-// std::from_chars converts). from_chars is handed only text the grammar has
-// accepted (underscores removed, sign and 0x prefix taken off), and its range
-// report is sorted into overflow (a failure) and underflow (a signed zero).
+// korvo::RoundToFloat converts, the rounding the JSON decoders share). It is
+// handed only text the grammar has accepted (underscores removed, sign and
+// 0x prefix taken off).
 #include "graph/numparse.h"
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <system_error>
+
+#include "korvo/number.h"
 
 namespace graph {
 
@@ -27,8 +27,6 @@ bool IsDecimalDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 bool IsHexDigit(char c) {
   return IsDecimalDigit(c) || static_cast<unsigned char>((c | 0x20) - 'a') < 6;
 }
-
-int HexDigitValue(char c) { return IsDecimalDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // Scans a run of digits from p, with single underscores between two of them.
 // Adds the digits to count; sets underscores when one was skipped.
@@ -147,50 +145,9 @@ bool FastConvert(const Decimal& number, float& out) {
   return true;
 }
 
-// Whether a number that from_chars found out of range is too large (rather
-// than too small). text is grammar-checked, without sign, prefix or
-// underscores. Only the order of magnitude matters: overflow starts at about
-// 10^38 (2^128), underflow below about 10^-45 (2^-149).
-bool IsTooLarge(std::string_view text, bool hex) {
-  const long digitWeight = hex ? 4 : 1;  // powers of the exponent's base per digit
-  long lead = 0;                         // exponent of the leading non-zero digit
-  bool seenNonZero = false, afterPoint = false;
-  size_t i = 0;
-  for (; i < text.size() && (text[i] | 0x20) != (hex ? 'p' : 'e'); ++i) {
-    char c = text[i];
-    if (c == '.') {
-      afterPoint = true;
-    } else if (!seenNonZero && HexDigitValue(c) != 0) {
-      seenNonZero = true;
-      if (afterPoint) lead -= digitWeight;
-    } else if (seenNonZero != afterPoint) {
-      lead += seenNonZero ? digitWeight : -digitWeight;
-    }
-  }
-  long exponent = 0;
-  if (i < text.size()) {
-    ++i;
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    for (; i < text.size(); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000L);
-    if (negative) exponent = -exponent;
-  }
-  return lead + exponent >= 0;
-}
-
 // Converts grammar-checked text (no sign, no prefix, no underscores).
 bool Convert(const char* first, const char* last, bool hex, float& out) {
-  float value = 0;
-  auto [stop, ec] = std::from_chars(first, last, value, hex ? std::chars_format::hex : std::chars_format::general);
-  if (stop != last) return false;
-  if (ec == std::errc::result_out_of_range) {
-    if (IsTooLarge(std::string_view(first, last - first), hex)) return false;
-    value = 0;
-  } else if (ec != std::errc()) {
-    return false;
-  }
-  out = value;
-  return true;
+  return korvo::RoundToFloat(std::string_view(first, last - first), hex, out);
 }
 
 // Converts grammar-checked text from which underscores are still to be taken.

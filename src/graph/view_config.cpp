@@ -15,13 +15,13 @@ void Place(float min, float max, float& scale, float& translate) {
 
 }  // namespace
 
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, ViewConfig& out, const std::string& path) {
-  decoder.Field(object, "Fit", out.Fit, path);
-  decoder.Field(object, "XMin", out.XMin, path);
-  decoder.Field(object, "XMax", out.XMax, path);
-  decoder.Field(object, "YMin", out.YMin, path);
-  decoder.Field(object, "YMax", out.YMax, path);
-  decoder.Field(object, "Readout", out.Readout, path);
+std::span<const korvo::JsonField<ViewConfig>> JsonFields(const ViewConfig*) {
+  using korvo::Field;
+  static const korvo::JsonField<ViewConfig> fields[] = {
+      Field<&ViewConfig::Fit>("Fit"),   Field<&ViewConfig::XMin>("XMin"), Field<&ViewConfig::XMax>("XMax"),
+      Field<&ViewConfig::YMin>("YMin"), Field<&ViewConfig::YMax>("YMax"), Field<&ViewConfig::Readout>("Readout"),
+  };
+  return fields;
 }
 
 korvo::Status CheckViewConfig(const ViewConfig& config) {

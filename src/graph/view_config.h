@@ -5,7 +5,7 @@
 // (korvo/json.h). Pure logic, no GL.
 #pragma once
 
-#include <string>
+#include <span>
 
 #include "graph/view.h"
 #include "korvo/json.h"
@@ -22,8 +22,8 @@ struct ViewConfig {
   bool Readout = false;  // start with the value readout on
 };
 
-// Field table for the JSON decoder.
-void DecodeFields(korvo::JsonDecoder& decoder, const korvo::Json& object, ViewConfig& out, const std::string& path);
+// Field table for the event decoder (korvo/json.h).
+std::span<const korvo::JsonField<ViewConfig>> JsonFields(const ViewConfig*);
 
 // Refuses an empty range: "View: empty x range, XMin must be less than
 // XMax" (or y, YMin, YMax). The default range passes.

@@ -46,30 +46,36 @@ constexpr int kInitialFboSide = 16384;
 
 }  // namespace
 
-void DecodeFields(JsonDecoder& decoder, const Json& object, FboAttach& out, const std::string& path) {
-  decoder.Field(object, "Fbo", out.Fbo, path);
-  decoder.Field(object, "Index", out.Index, path);
-  decoder.Field(object, "Kind", out.Kind, path);
-  decoder.Field(object, "AbsSize", out.AbsSize, path);
-  decoder.Field(object, "ScreenRelSize", out.ScreenRelSize, path);
-  decoder.Field(object, "LinearFilter", out.LinearFilter, path);
+std::span<const JsonField<FboAttach>> JsonFields(const FboAttach*) {
+  static const JsonField<FboAttach> fields[] = {
+      Field<&FboAttach::Fbo>("Fbo"),
+      Field<&FboAttach::Index>("Index"),
+      Field<&FboAttach::Kind>("Kind"),
+      Field<&FboAttach::AbsSize>("AbsSize"),
+      Field<&FboAttach::ScreenRelSize>("ScreenRelSize"),
+      Field<&FboAttach::LinearFilter>("LinearFilter"),
+  };
+  return fields;
 }
 
-void DecodeFields(JsonDecoder& decoder, const Json& object, Pipestage& out, const std::string& path) {
-  decoder.Field(object, "Fbo", out.Fbo, path);
-  decoder.Field(object, "Textures", out.Textures, path);
-  decoder.Field(object, "FboTextures", out.FboTextures, path);
-  decoder.Field(object, "Shader", out.Shader, path);
-  decoder.Field(object, "Qualmin", out.Qualmin, path);
-  decoder.Field(object, "Qualmax", out.Qualmax, path);
-  decoder.Field(object, "RenderType", out.RenderType, path);
-  decoder.Field(object, "Materials", out.Materials, path);
-  decoder.Field(object, "Cullface", out.Cullface, path);
-  decoder.Field(object, "Clearfirst", out.Clearfirst, path);
+std::span<const JsonField<Pipestage>> JsonFields(const Pipestage*) {
+  static const JsonField<Pipestage> fields[] = {
+      Field<&Pipestage::Fbo>("Fbo"),
+      Field<&Pipestage::Textures>("Textures"),
+      Field<&Pipestage::FboTextures>("FboTextures"),
+      Field<&Pipestage::Shader>("Shader"),
+      Field<&Pipestage::Qualmin>("Qualmin"),
+      Field<&Pipestage::Qualmax>("Qualmax"),
+      Field<&Pipestage::RenderType>("RenderType"),
+      Field<&Pipestage::Materials>("Materials"),
+      Field<&Pipestage::Cullface>("Cullface"),
+      Field<&Pipestage::Clearfirst>("Clearfirst"),
+  };
+  return fields;
 }
 
 Result<std::vector<Pipestage>> DecodePipeline(std::string_view text, std::string_view name) {
-  return DecodeJson<std::vector<Pipestage>>(text, "pipeline " + EscapeName(name));
+  return DecodeJsonEvents<std::vector<Pipestage>>(text, "pipeline " + EscapeName(name));
 }
 
 Result<Pipeline> LoadNamedPipeline(std::string_view name) {

@@ -45,9 +45,9 @@ struct Pipestage {
   bool Clearfirst = false;                  // clear colour and depth on entry
 };
 
-// Fill the records from one JSON object by the shared key rules (json.h).
-void DecodeFields(JsonDecoder& decoder, const Json& object, FboAttach& out, const std::string& path);
-void DecodeFields(JsonDecoder& decoder, const Json& object, Pipestage& out, const std::string& path);
+// The records' field tables for the event decoder (json.h).
+std::span<const JsonField<FboAttach>> JsonFields(const FboAttach*);
+std::span<const JsonField<Pipestage>> JsonFields(const Pipestage*);
 
 // Decodes a pipeline file's text: a JSON array of stage objects. The error
 // names the pipeline and the first problem (parse position or field path).

@@ -47,6 +47,8 @@ TEST_F(BadInput, UnusableConfigurationEndsWithItsLineAndStatusOne) {
       {"nested.json", R"({"Plots": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
        "Plots[0]: expected an object, got array"},
       {"quoted.json", R"({"CSVSources": [{"SkipRows": "1"}]})", "CSVSources[0].SkipRows: expected an integer, got string"},
+      {"bom.json", "\xEF\xBB\xBF{}",
+       "parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark"},
       {"huge.json", R"({"ConstSources": [{"Name": "c", "Value": 1e39}]})",
        "ConstSources[0].Value: number out of single-precision range"},
   };

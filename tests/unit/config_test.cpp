@@ -1,7 +1,17 @@
 // Decoding the chart configuration file into its records.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <limits>
+
 #include "graph/config.h"
+#include "graph/numparse.h"
 
 namespace {
 
@@ -114,6 +124,200 @@ TEST(DecodeConfig, AcceptedNumbers) {
   EXPECT_EQ(r->CSVSources[1].SkipRows, std::numeric_limits<int64_t>::min());
   EXPECT_EQ(r->CSVSources[1].RowOffset, std::numeric_limits<float>::max());
   EXPECT_EQ(r->ConstSources[0].Value, 0.0f);
+}
+
+// Of several spellings of one key the exact one counts, else the one that
+// sorts first byte by byte, else of equal keys the last; what is not chosen
+// is not looked at, and what is chosen decodes afresh. The file order of
+// each pair is given both ways.
+TEST(DecodeConfig, ChosenKeysWhateverTheirOrderInTheFile) {
+  struct Case {
+    const char* text;
+    const char* result;  // the plots' names and styles, or the error after "chart.json: "
+  } cases[] = {
+      {R"({"plots": 5, "Plots": [{"Name": "a"}]})", "a/"},
+      {R"({"Plots": [{"Name": "a"}], "plots": 5})", "a/"},
+      {R"({"PLOTS": [{"X": 1}], "plots": [{"Name": "b"}]})", "Plots[0].X: expected a string, got number"},
+      {R"({"plots": [{"Name": "b"}], "PLOTS": [{"X": 1}]})", "Plots[0].X: expected a string, got number"},
+      {R"({"Plots": [{"X": 1}], "Plots": [{"Name": "c"}]})", "c/"},
+      {R"({"plots": [{"X": 1}], "plots": [{"Name": "d"}]})", "d/"},
+      {R"({"plots": [{"Name": "d"}], "plots": [{"X": 1}]})", "Plots[0].X: expected a string, got number"},
+      {R"({"Plots": [{"Name": "a", "Style": "Line"}], "Plots": [{"Name": "b"}, {}]})", "b/ /"},
+      {R"({"Plots": [{"style": "Scatter", "Style": "Line", "STYLE": "Candle"}]})", "/Line"},
+      {R"({"Plots": [{"STYLE": "Candle", "style": "Scatter"}]})", "/Candle"},
+      {R"({"Plots": [{"Style": "Line", "Style": null}]})", "/"},
+      // The first refusal in the order of the fields, not of the file.
+      {R"({"Plots": 5, "CSVSources": 3})", "CSVSources: expected an array, got number"},
+      {R"({"ConstSources": [{"Value": "x", "Name": 5}]})", "ConstSources[0].Name: expected a string, got number"},
+      {R"({"Plots": [{}, {"X": 1}, {"Y": 2}]})", "Plots[1].X: expected a string, got number"},
+  };
+  for (const Case& c : cases) {
+    auto r = Decode(c.text);
+    std::string got;
+    if (r) {
+      for (const graph::PlotConfig& p : r->Plots) got += (got.empty() ? "" : " ") + p.Name + "/" + p.Style;
+    } else {
+      got = r.error().text.substr(std::string("chart.json: ").size());
+    }
+    EXPECT_EQ(got, c.result) << c.text;
+  }
+}
+
+// A number beyond double range is refused only where it fills a field; under
+// keys that name no field, or keys another spelling outranks, it loads. The
+// numbers after it, in fields, still read their own text.
+TEST(DecodeConfig, NumbersBeyondDoubleRangeOnlyFailInAField) {
+  const std::string digits400 = "1" + std::string(400, '0');
+  for (const std::string& text : {std::string(R"({"Colour": 1e400, "ConstSources": [{"Value": 0.75}]})"),
+                                  std::string(R"({"Plots": [{"Extra": -1e999}], "ConstSources": [{"Value": 0.75}]})"),
+                                  R"({"Extra": [)" + digits400 + R"(, -2.5E+999], "ConstSources": [{"Value": 0.75}]})",
+                                  std::string(R"({"constsources": [{"Value": 1e400}], "ConstSources": [{"Value": 0.75}]})"),
+                                  std::string(R"({"ConstSources": [{"Name": "a\" 1e400 \"", "value": -1e400, "Value": 0.75}]})"),
+                                  // Just above and just below the largest double.
+                                  std::string(R"({"Colour": [1.7976931348623159e308, -1.7976931348623157e308], "ConstSources": [{"Value": 0.75}]})"),
+                                  R"({"Colour": )" + std::string("17976931348623159") + std::string(292, '0') +
+                                      R"(, "ConstSources": [{"Value": 0.75}]})"}) {
+    auto r = Decode(text);
+    ASSERT_TRUE(r.has_value()) << text << ": " << r.error().text;
+    ASSERT_EQ(r->ConstSources.size(), 1u) << text;
+    EXPECT_EQ(r->ConstSources[0].Value, 0.75f) << text;
+  }
+  struct Refused {
+    std::string text;
+    std::string error;  // after "chart.json: "
+  } refused[] = {
+      {R"({"ConstSources": [{"Value": 1e400}]})", "ConstSources[0].Value: number out of single-precision range"},
+      {R"({"Plots": [{"RandomizeColor": -)" + digits400 + "}]}",
+       "Plots[0].RandomizeColor: number out of single-precision range"},
+      {R"({"CSVSources": [{"SkipRows": 1e400}]})", "CSVSources[0].SkipRows: expected an integer, got number"},
+      {R"({"CSVSources": [{"SkipRows": )" + digits400 + "}]}", "CSVSources[0].SkipRows: expected an integer, got number"},
+      {R"({"Plots": [{"X": -1e999}]})", "Plots[0].X: expected a string, got number"},
+      // Where the number is a syntax error, the message quotes it as written
+      // and places the next error as in the text.
+      {R"({"Extra" 1e400})",
+       "parse error at line 1, column 14: syntax error while parsing object separator - unexpected number literal; "
+       "expected ':'"},
+      {R"({"Extra": 1e400 2})",
+       "parse error at line 1, column 17: syntax error while parsing object - unexpected number literal; expected "
+       "'}'"},
+      {"{\"Extra\": [1e400,\n -1e400 x]}",
+       "parse error at line 2, column 9: syntax error while parsing array - invalid literal; last read: '-1e400 x'; "
+       "expected ']'"},
+      {R"({"Extra": 1e400, "a": "1e000)" "\x01" R"("})",
+       "parse error at line 1, column 29: syntax error while parsing value - invalid string: control character "
+       "U+0001 (SOH) must be escaped to \\u0001; last read: '\"1e000<U+0001>'"},
+      {R"([-1e400] 5)", "parse error at line 1, column 10: syntax error while parsing value - unexpected number "
+                        "literal; expected end of input"},
+  };
+  for (const Refused& c : refused) {
+    auto r = Decode(c.text);
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(r.error().text, "chart.json: " + c.error) << c.text;
+  }
+}
+
+// Numbers go into single precision rounded once from their text, bit for
+// bit as the CSV reader rounds them; rounding through a double first would
+// land on the neighbouring float for these.
+TEST(DecodeConfig, NumbersRoundOnceFromTheirText) {
+  const float above1 = std::nextafter(1.0f, 2.0f);
+  const float max = std::numeric_limits<float>::max();
+  struct Case {
+    const char* literal;
+    float expected;
+  } cases[] = {
+      {"1.00000005960464477539062501", above1},  // just above halfway from 1 to the next float
+      {"-1.00000005960464477539062501", -above1},
+      {"1.00000005960464477539062499", 1.0f},  // just below halfway
+      {"3.4028235677973366e38", max},          // just below halfway past the largest float
+      {"1152921573326323713", 0x1.000002p60f},  // 2^60 + 2^36 + 1: an integer just above halfway
+      {"-1152921573326323713", -0x1.000002p60f},
+      {"0.1", 0.1f},
+      {"1e-46", 0.0f},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text :
+         {std::string(R"({"ConstSources": [{"Value": )") + c.literal + "}]}",
+          std::string(R"({"CSVSources": [{"RowOffset": )") + c.literal + "}]}",
+          std::string(R"({"Plots": [{"RandomizeColor": )") + c.literal + "}]}"}) {
+      auto r = Decode(text);
+      ASSERT_TRUE(r.has_value()) << text << ": " << r.error().text;
+      float value = !r->ConstSources.empty() ? r->ConstSources[0].Value
+                    : !r->CSVSources.empty() ? r->CSVSources[0].RowOffset
+                                             : r->Plots.at(0).RandomizeColor;
+      EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(c.expected)) << text;
+      EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(*graph::ParseNumber(c.literal))) << text;
+    }
+  }
+  auto beyond = Decode(R"({"ConstSources": [{"Value": 3.4028235677973367e38}]})");
+  ASSERT_FALSE(beyond.has_value());
+  EXPECT_EQ(beyond.error().text, "chart.json: ConstSources[0].Value: number out of single-precision range");
+}
+
+// Long lists are made at the size a quick count of the text gives; names
+// that hold commas, brackets and escaped quotes, and long arrays skipped
+// under unknown keys before them, must not upset the count.
+TEST(DecodeConfig, LongListsKeepEveryEntry) {
+  std::string skipped = R"("Extra": [)";
+  for (int k = 0; k < 100; ++k) skipped += (k ? ",[" : "[") + std::string(k % 3 ? "1,2" : "") + "]";
+  skipped += "]";
+  std::string names;
+  for (int k = 0; k < 70; ++k) names += (k ? ",\"" : "\"") + std::to_string(k) + (k % 2 ? R"(,]\"[)" : "") + "\"";
+  std::string plots;
+  for (int k = 0; k < 130; ++k) plots += (k ? "," : "") + std::string(R"({"Name": "p)") + std::to_string(k) + R"(", "X": "x"})";
+  auto r = Decode("{" + skipped + R"(, "CSVSources": [{"ColumnNames": [)" + names + "]}], \"Plots\": [" + plots + "]}");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  const std::vector<std::string>& columns = r->CSVSources.at(0).ColumnNames;
+  ASSERT_EQ(columns.size(), 70u);
+  EXPECT_EQ(columns[0], "0");
+  EXPECT_EQ(columns[69], "69,]\"[");
+  ASSERT_EQ(r->Plots.size(), 130u);
+  EXPECT_EQ(r->Plots[129].Name, "p129");
+  EXPECT_EQ(r->Plots[129].X, "x");
+
+  std::string numbers = "1";
+  for (int k = 1; k < 100; ++k) numbers += ",1";
+  auto refused = Decode(R"({"Plots": [{}, )" + numbers + "]}");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text, "chart.json: Plots[1]: expected an object, got number");
+}
+
+// A list is made at its counted size only when there is room for it: under
+// an address-space limit a count that the rest of the text belies (a million
+// numbers where plot records are due) asks for more than there is, and the
+// decode goes on to name the first number.
+TEST(DecodeConfig, CountedSizeBeyondTheAddressSpaceLimit) {
+  std::string text = R"({"Plots": [{})";
+  for (int k = 0; k < 1'000'000; ++k) text += ",1";
+  text += "]}";
+  ASSERT_GT(1'000'000 * sizeof(graph::PlotConfig), size_t(200) << 20);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    uint64_t kilobytes = 0;
+    while (status >> key)
+      if (key == "VmSize:") {
+        status >> kilobytes;
+        break;
+      }
+    // What the process maps now and 160 MiB more.
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = rlim_t((kilobytes << 10) + (160ull << 20));
+    if (kilobytes == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
+    // The child must end here whatever happens, never return into the test.
+    try {
+      auto r = Decode(text);
+      _exit(!r.has_value() && r.error().text == "chart.json: Plots[1]: expected an object, got number" ? 0 : 5);
+    } catch (...) {
+      _exit(7);
+    }
+  }
+  int exit = 0;
+  ASSERT_EQ(waitpid(child, &exit, 0), child);
+  ASSERT_TRUE(WIFEXITED(exit)) << exit;
+  EXPECT_EQ(WEXITSTATUS(exit), 0);
 }
 
 }  // namespace

@@ -20,22 +20,23 @@ struct Outer {
   std::map<int, Inner> Units;
 };
 
-void DecodeFields(korvo::JsonDecoder& d, const korvo::Json& o, Inner& r, const std::string& path) {
-  d.Field(o, "Name", r.Name, path);
-  d.Field(o, "Value", r.Value, path);
+using korvo::Field;
+
+std::span<const korvo::JsonField<Inner>> JsonFields(const Inner*) {
+  static const korvo::JsonField<Inner> fields[] = {Field<&Inner::Name>("Name"), Field<&Inner::Value>("Value")};
+  return fields;
 }
 
-void DecodeFields(korvo::JsonDecoder& d, const korvo::Json& o, Outer& r, const std::string& path) {
-  d.Field(o, "Filename", r.Filename, path);
-  d.Field(o, "SkipRows", r.SkipRows, path);
-  d.Field(o, "Index", r.Index, path);
-  d.Field(o, "Cullface", r.Cullface, path);
-  d.Field(o, "ColumnNames", r.ColumnNames, path);
-  d.Field(o, "Inners", r.Inners, path);
-  d.Field(o, "Units", r.Units, path);
+std::span<const korvo::JsonField<Outer>> JsonFields(const Outer*) {
+  static const korvo::JsonField<Outer> fields[] = {
+      Field<&Outer::Filename>("Filename"),       Field<&Outer::SkipRows>("SkipRows"), Field<&Outer::Index>("Index"),
+      Field<&Outer::Cullface>("Cullface"),       Field<&Outer::ColumnNames>("ColumnNames"),
+      Field<&Outer::Inners>("Inners"),           Field<&Outer::Units>("Units"),
+  };
+  return fields;
 }
 
-korvo::Result<Outer> Decode(std::string_view text) { return korvo::DecodeJson<Outer>(text, "test.json"); }
+korvo::Result<Outer> Decode(std::string_view text) { return korvo::DecodeJsonEvents<Outer>(text, "test.json"); }
 
 TEST(JsonDecoder, FillsFieldsAtEveryLevel) {
   auto r = Decode(R"({"Filename": "a.csv", "SkipRows": 2, "Index": -1, "Cullface": true,
@@ -63,8 +64,8 @@ TEST(JsonDecoder, KeysMatchExactlyFirstThenIgnoringCase) {
   EXPECT_EQ(r->Inners.at(0).Name, "n");
   EXPECT_EQ(r->Inners.at(0).Value, 2.0f);
 
-  // The library keeps members sorted by key, so the exact key comes after
-  // the other spelling in some of these and before it in others.
+  // The exact key comes after the other spelling in some of these and
+  // before it in others, both in the file and in byte order.
   struct Both {
     const char* text;
     std::string filename;
@@ -143,6 +144,30 @@ TEST(JsonDecoder, FloatFieldsTakeTheSinglePrecisionRange) {
   EXPECT_EQ(r->Inners[0].Value, std::numeric_limits<float>::max());
   EXPECT_EQ(r->Inners[1].Value, 0.0f);
   EXPECT_EQ(r->Inners[2].Value, -7.0f);
+}
+
+// Keys that name one unit decode each into a value of its own; the one that
+// sorts last ("1" after "01") replaces the other whole, so a field only the
+// other one sets stays at its default.
+TEST(JsonDecoder, UnitKeysNamingOneUnitDoNotMergeFields) {
+  auto r = Decode(R"({"Units": {"1": {"Name": "one"}, "01": {"Value": 2.5}, "2": {"Value": -4}}})");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  ASSERT_EQ(r->Units.size(), 2u);
+  EXPECT_EQ(r->Units[1].Name, "one");
+  EXPECT_EQ(r->Units[1].Value, 0.0f);
+  EXPECT_EQ(r->Units[2].Value, -4.0f);
+}
+
+// A byte-order mark is no white space: it is refused where the parser alone
+// would skip it.
+TEST(JsonDecoder, ByteOrderMarkIsRefused) {
+  auto r = Decode("\xEF\xBB\xBF{\"SkipRows\": 4}");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text,
+            "test.json: parse error at line 1, column 1: syntax error while parsing value - unexpected byte-order mark");
+  auto inside = Decode("{\"Filename\": \"\xEF\xBB\xBF.csv\"}");
+  ASSERT_TRUE(inside.has_value()) << inside.error().text;
+  EXPECT_EQ(inside->Filename, "\xEF\xBB\xBF.csv");
 }
 
 TEST(JsonDecoder, WhiteSpaceAroundTheValueIsAllowed) {

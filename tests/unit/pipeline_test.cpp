@@ -2,6 +2,10 @@
 // rules, and files that must be refused.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+
 #include "korvo/assets.h"
 #include "korvo/pipeline.h"
 
@@ -60,6 +64,54 @@ TEST(DecodePipeline, KeysIgnoreCaseUnknownOnesAreSkippedMissingOnesStayEmpty) {
   EXPECT_EQ(empty.Fbo, "");
   EXPECT_EQ(empty.Shader, "");
   EXPECT_FALSE(empty.Clearfirst);
+}
+
+// Two keys naming one unit: the one that sorts last byte by byte counts
+// whole, in whatever order the file gives them; no field of the other stays.
+TEST(DecodePipeline, UnitNamedTwiceTakesOneEntryWhole) {
+  for (const char* text : {R"([{"FboTextures": {"01": {"Fbo": "a", "Index": 2, "LinearFilter": true}, "1": {"Kind": "uint32"}},
+                                "Textures": {"1": "one.png", "001": "other.png"}}])",
+                           R"([{"FboTextures": {"1": {"Kind": "uint32"}, "01": {"Fbo": "a", "Index": 2, "LinearFilter": true}},
+                                "Textures": {"001": "other.png", "1": "one.png"}}])"}) {
+    auto stages = korvo::DecodePipeline(text, "p");
+    ASSERT_TRUE(stages.has_value()) << stages.error().text;
+    const auto& stage = stages->at(0);
+    ASSERT_EQ(stage.FboTextures.size(), 1u) << text;
+    const korvo::FboAttach& entry = stage.FboTextures.at(1);
+    EXPECT_EQ(entry.Kind, "uint32") << text;
+    EXPECT_EQ(entry.Fbo, "") << text;
+    EXPECT_EQ(entry.Index, 0) << text;
+    EXPECT_FALSE(entry.LinearFilter) << text;
+    EXPECT_EQ(stage.Textures.at(1), "one.png") << text;
+  }
+}
+
+// Numbers are read as in the configuration: rounded once from their text,
+// and refused for being beyond double range only where they fill a field.
+TEST(DecodePipeline, NumbersRoundOnceAndOnlyFailInAField) {
+  auto stages = korvo::DecodePipeline(R"([{"Extra": 1e400, "FboTextures": {"0": {"Other": -1e999,
+      "ScreenRelSize": [1.00000005960464477539062501, 3.4028235677973366e38, -1e-46]}}}])",
+                                      "p");
+  ASSERT_TRUE(stages.has_value()) << stages.error().text;
+  const std::vector<float>& size = stages->at(0).FboTextures.at(0).ScreenRelSize;
+  ASSERT_EQ(size.size(), 3u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(size[0]), std::bit_cast<uint32_t>(std::nextafter(1.0f, 2.0f)));
+  EXPECT_EQ(size[1], std::numeric_limits<float>::max());
+  EXPECT_EQ(std::bit_cast<uint32_t>(size[2]), std::bit_cast<uint32_t>(-0.0f));
+
+  const struct {
+    const char* text;
+    const char* error;
+  } refused[] = {
+      {R"([{"FboTextures": {"0": {"ScreenRelSize": [0.5, 1e400]}}}])",
+       "pipeline p: [0].FboTextures.0.ScreenRelSize[1]: number out of single-precision range"},
+      {R"([{"FboTextures": {"0": {"Index": -1e400}}}])", "pipeline p: [0].FboTextures.0.Index: expected an integer, got number"},
+  };
+  for (const auto& c : refused) {
+    auto r = korvo::DecodePipeline(c.text, "p");
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(r.error().text, c.error) << c.text;
+  }
 }
 
 TEST(DecodePipeline, RefusesFilesThatAreNotAStageArray) {
