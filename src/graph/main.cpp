@@ -22,6 +22,9 @@ using korvo::Println;
 
 int main(int argc, char** argv) {
   // ---- Initialization -----------------------------------------------------
+  // A launcher may start us with standard output closed; the X connection
+  // would then take descriptor 1 and every message would land in it.
+  korvo::OpenMissingStandardStreams();
   // The software GL driver frees and reallocates large buffers in every
   // frame; memory kept in the process spares each frame the page faults of
   // memory fetched anew from the system.
@@ -90,5 +93,5 @@ int main(int argc, char** argv) {
 
   // ---- End -----------------------------------------------------------------
   Println("Exit OK");
-  return 0;
+  return korvo::ExitStatus(0);
 }

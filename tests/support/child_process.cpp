@@ -109,6 +109,11 @@ korvo::Status ChildProcess::Start(const ChildOptions& options) {
     if (null_fd >= 0) dup2(null_fd, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (options.stdout_file) {
+      int file_fd = open(options.stdout_file->c_str(), O_WRONLY | O_CLOEXEC);
+      if (file_fd < 0 || dup2(file_fd, 1) < 0) _exit(127);
+    }
+    for (int descriptor : options.closed) close(descriptor);
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(127);
     execve(options.program.c_str(), argv.data(), envp.data());
     _exit(127);

@@ -29,6 +29,11 @@ struct ChildOptions {
   // Changes to the inherited environment: a value sets the variable,
   // nullopt removes it (e.g. {"DISPLAY", std::nullopt}).
   std::map<std::string, std::optional<std::string>> env{};
+  // A file standard output goes to instead of the pipe (e.g. "/dev/full").
+  std::optional<std::string> stdout_file{};
+  // Standard descriptors (0, 1, 2) left closed in the child, as some
+  // launchers start programs; applied after stdout_file.
+  std::vector<int> closed{};
 };
 
 class ChildProcess {
