@@ -1,4 +1,5 @@
-// The window's keyboard, mouse and scroll wheel through GLFW.
+// The window's keyboard, mouse, scroll wheel and repaint requests through
+// GLFW.
 #include "graph/glfw_input.h"
 
 namespace graph {
@@ -12,10 +13,16 @@ static_assert(kMouseButtonLeft == GLFW_MOUSE_BUTTON_LEFT && kMouseButtonRight ==
 
 namespace {
 
-// GLFW calls this from inside glfwPollEvents; it only scales the bound view.
+// GLFW calls these from inside the event poll or wait. The first only
+// scales the bound view, the second only notes the request.
 void OnScroll(GLFWwindow* window, double xoff, double yoff) {
-  auto* view = static_cast<ChartView*>(glfwGetWindowUserPointer(window));
-  if (view) ScrollView(*view, xoff, yoff);
+  auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
+  if (events && events->view) ScrollView(*events->view, xoff, yoff);
+}
+
+void OnRefresh(GLFWwindow* window) {
+  auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
+  if (events) events->repaintrequested = true;
 }
 
 }  // namespace
@@ -30,9 +37,10 @@ CursorPosition GlfwInput::Cursor() {
   return position;
 }
 
-void BindScrollToView(GLFWwindow* window, ChartView* view) {
-  glfwSetWindowUserPointer(window, view);
+void BindWindowEvents(GLFWwindow* window, WindowEvents* events) {
+  glfwSetWindowUserPointer(window, events);
   glfwSetScrollCallback(window, OnScroll);
+  glfwSetWindowRefreshCallback(window, OnRefresh);
 }
 
 }  // namespace graph

@@ -1,6 +1,7 @@
 // The window's keyboard and mouse as an InputSource for the controls, and
-// the binding of the scroll wheel to the chart view. The only part of the
-// controls that knows GLFW. Main thread only, like all of GLFW.
+// the binding of the scroll wheel and the repaint requests to the frame
+// loop. The only part of the controls that knows GLFW. Main thread only,
+// like all of GLFW.
 #pragma once
 
 #define GLFW_INCLUDE_NONE
@@ -28,9 +29,18 @@ class GlfwInput final : public InputSource {
   GLFWwindow* window_;
 };
 
-// Makes the window's scroll wheel scale view (ScrollView) from the next
-// event poll on. Takes the window's user pointer for the view, which must
-// live as long as the window delivers events.
-void BindScrollToView(GLFWwindow* window, ChartView* view);
+// What the window's callbacks write into while events are polled or
+// awaited: the view the scroll wheel scales, and the window system's
+// requests to repaint (expose, uncover), which the frame loop takes.
+struct WindowEvents {
+  ChartView* view = nullptr;
+  bool repaintrequested = false;
+};
+
+// Makes the window's scroll wheel scale events->view (ScrollView) and its
+// refresh requests set events->repaintrequested, from the next event poll
+// on. Takes the window's user pointer for events, which must live as long
+// as the window delivers events.
+void BindWindowEvents(GLFWwindow* window, WindowEvents* events);
 
 }  // namespace graph

@@ -5,12 +5,14 @@
 #include <GLFW/glfw3.h>
 
 #include <optional>
+#include <utility>
 
 #include "graph/chart.h"
 #include "graph/controls.h"
 #include "graph/frame.h"
 #include "graph/glfw_input.h"
 #include "graph/pick.h"
+#include "graph/redraw.h"
 #include "graph/view.h"
 #include "korvo/err.h"
 #include "korvo/gl.h"
@@ -68,9 +70,12 @@ int main(int argc, char** argv) {
   scene.chart = std::move(*chart);
 
   graph::ChartView view = graph::NewChartView();
-  graph::BindScrollToView(win, &view);
-  graph::GlfwInput input(win);
+  graph::WindowEvents events{.view = &view};
+  graph::BindWindowEvents(win, &events);
+  graph::GlfwInput glfwinput(win);
+  graph::HeldRecorder input(glfwinput);
   graph::MouseState mouse;
+  graph::DrawnFrame drawn;
 
   // ---- Frame loop ----------------------------------------------------------
   while (!glfwWindowShouldClose(win)) {
@@ -78,14 +83,31 @@ int main(int argc, char** argv) {
     glfwGetFramebufferSize(win, &dimx, &dimy);
 
     // Update: keys and buttons move the view; a click picks from the ids of
-    // the frame last drawn.
-    if (std::optional<graph::PickRequest> pick = graph::ApplyControls(input, dimx, dimy, view, mouse))
+    // the frame last drawn, which is still the one on screen.
+    graph::RedrawReasons reasons;
+    input.Reset();
+    if (std::optional<graph::PickRequest> pick = graph::ApplyControls(input, dimx, dimy, view, mouse)) {
       graph::Pick(scene.chart, scene.pipeline, pick->x, pick->y, dimy);
+      reasons.picked = true;
+    }
+    reasons.held = input.AnyPressed();
+    reasons.repaintrequested = std::exchange(events.repaintrequested, false);
+    graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);
 
-    // Draw
-    graph::DrawFrame(scene, view, dimx, dimy);
-    glfwSwapBuffers(win);
-    glfwPollEvents();
+    // Draw, only when the picture can differ from the one on screen
+    if (graph::NeedsRedraw(reasons)) {
+      graph::DrawFrame(scene, view, dimx, dimy);
+      glfwSwapBuffers(win);
+      drawn = {.any = true, .view = view, .dimx = dimx, .dimy = dimy};
+    }
+
+    // Events: polled while something is held, so that it acts once per
+    // frame; otherwise the loop sleeps until the next event arrives.
+    if (reasons.held) {
+      glfwPollEvents();
+    } else {
+      glfwWaitEvents();
+    }
     korvo::DumpErr();
     if (glfwGetKey(win, GLFW_KEY_Q) == GLFW_PRESS) break;
     graph::EndIteration(mouse);

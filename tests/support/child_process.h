@@ -103,4 +103,10 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline);
 // reads the calling process's own. -1 when it cannot be read.
 long ProcessStatusKib(pid_t pid, std::string_view field);
 
+// The processor time a process has used so far, all its threads, in user
+// and system mode, from /proc/<pid>/stat (in clock ticks, 1/100 s on
+// Linux), in seconds. It counts time on a core, not time waiting for one,
+// so the machine's load moves it little. -1 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid);
+
 }  // namespace e2e
