@@ -4,13 +4,19 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "graph/chart.h"
 #include "graph/controls.h"
 #include "graph/frame.h"
 #include "graph/glfw_input.h"
+#include "graph/load_beside.h"
 #include "graph/pick.h"
 #include "graph/redraw.h"
 #include "graph/view.h"
@@ -21,6 +27,19 @@
 #include "korvo/vbo.h"
 
 using korvo::Println;
+
+namespace {
+
+// Ends the run at once, while the worker may still be reading: standard
+// output stays locked to the end, so `last` is the last line printed, and
+// nothing waits for the worker.
+[[noreturn]] void EndWhileLoading(const std::string& last, int status) {
+  flockfile(stdout);
+  Println(last);
+  std::_Exit(korvo::ExitStatus(status));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // ---- Initialization -----------------------------------------------------
@@ -52,22 +71,30 @@ int main(int argc, char** argv) {
   }
   korvo::DumpErr();
 
+  // The chart's data is read beside the window: the CSV files load while
+  // the pipeline is made, and the window answers Q and close throughout.
+  auto config = graph::ConfigFromFile(argv[1]);
+  if (!config) {
+    Println(config.error().text);
+    return 1;
+  }
+  std::future<graph::SeriesMap> series =
+      graph::LoadSeriesBeside(*config, [] { glfwPostEmptyEvent(); });
+
   graph::Scene scene;
   scene.axesvao = korvo::NewVao();
   glEnable(GL_TEXTURE_2D);
   auto pipeline = korvo::LoadNamedPipeline("graph");
-  if (!pipeline) {
-    Println(pipeline.error().text);
-    return 1;
-  }
+  if (!pipeline) EndWhileLoading(pipeline.error().text, 1);
   scene.pipeline = std::move(*pipeline);
   glfwSwapInterval(1);
-  auto chart = graph::ChartFromConfigFile(argv[1]);
-  if (!chart) {
-    Println(chart.error().text);
-    return 1;
+
+  // ---- Loading -------------------------------------------------------------
+  while (series.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    glfwWaitEvents();
+    if (glfwWindowShouldClose(win) || glfwGetKey(win, GLFW_KEY_Q) == GLFW_PRESS) EndWhileLoading("Exit OK", 0);
   }
-  scene.chart = std::move(*chart);
+  scene.chart = graph::BuildChart(*config, series.get());
 
   graph::ChartView view = graph::NewChartView();
   graph::WindowEvents events{.view = &view};
