@@ -1,6 +1,7 @@
 // Tarnel's entry: checks the command line, opens the window with its GL
-// context, prepares the render pipeline and the chart, and runs the frame
-// loop until the window is closed or Q is pressed.
+// context, prepares the render pipeline while the chart's data loads beside
+// it, and runs the frame loop, which draws only when the picture can
+// change, until the window is closed or Q is pressed.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
