@@ -11,7 +11,11 @@
 // Counters: cpu_percent, the process's processor time (all threads, from
 // /proc/<pid>/stat, 10 ms ticks) over the 10 s as a percentage of one
 // core; frames, the frames drawn meanwhile (buffer swaps seen as damage).
+// HeldUp: frames per second while Up is held on the demo chart (fps), 5 s
+// with the key down after the same start.
+//
 // --viewer=<path> (first argument) measures another build.
+#include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,6 +36,31 @@ constexpr auto kWatch = 10s;
 // The viewer measured: set once from the command line, before any run.
 std::string viewer = TARNEL_BINARY;
 
+// Starts the viewer on chart and waits for the end of its start-up (see the
+// header). Fails with the harness's error text.
+korvo::Status StartQuiet(e2e::XSession& session, const std::string& chart) {
+  korvo::Status ran = e2e::ConnectWhenServerAccepts(session);
+  if (ran) ran = session.Launch({.program = viewer, .args = {chart}, .workdir = TARNEL_SOURCE_DIR});
+  if (ran) ran = session.WaitForWindow("Tarnel", 120s);
+  // No repaint is asked for: its frame could fall into the watch. Waits
+  // for the first frame, then until a stretch of 3 s passes without a
+  // frame and with less than 0.1 s of processor time (a frame still
+  // being drawn takes more); a viewer that never gets there is measured
+  // as it is after 6 stretches.
+  int seen = 0;
+  for (int stretch = 0; ran && stretch < 6; ++stretch) {
+    const double before = e2e::ProcessCpuSeconds(session.viewer().pid());
+    auto counted = session.CountFramesDuring(3s);
+    if (!counted) {
+      ran = korvo::Fail(counted.error().text);
+      break;
+    }
+    seen += *counted;
+    if (seen > 0 && *counted == 0 && e2e::ProcessCpuSeconds(session.viewer().pid()) - before < 0.1) break;
+  }
+  return ran;
+}
+
 void BM_Idle(benchmark::State& state, const std::string& chart, const std::string& needed) {
   if (!needed.empty() && !std::filesystem::exists(needed)) {
     state.SkipWithError(("missing " + needed + "; run examples/large/make-chart.sh first").c_str());
@@ -40,26 +69,7 @@ void BM_Idle(benchmark::State& state, const std::string& chart, const std::strin
   double cpu = 0, frames = 0;
   for (auto _ : state) {
     e2e::XSession session;
-    korvo::Status ran = e2e::ConnectWhenServerAccepts(session);
-    if (ran) ran = session.Launch({.program = viewer, .args = {chart}, .workdir = TARNEL_SOURCE_DIR});
-    if (ran) ran = session.WaitForWindow("Tarnel", 120s);
-    // No repaint is asked for: its frame could fall into the watch. Waits
-    // for the first frame, then until a stretch of 3 s passes without a
-    // frame and with less than 0.1 s of processor time (a frame still
-    // being drawn takes more); a viewer that never gets there is measured
-    // as it is after 6 stretches.
-    int seen = 0;
-    for (int stretch = 0; ran && stretch < 6; ++stretch) {
-      const double before = e2e::ProcessCpuSeconds(session.viewer().pid());
-      auto counted = session.CountFramesDuring(3s);
-      if (!counted) {
-        ran = korvo::Fail(counted.error().text);
-        break;
-      }
-      seen += *counted;
-      if (seen > 0 && *counted == 0 && e2e::ProcessCpuSeconds(session.viewer().pid()) - before < 0.1) break;
-    }
-    if (!ran) {
+    if (korvo::Status ran = StartQuiet(session, chart); !ran) {
       state.SkipWithError(ran.error().text.c_str());
       return;
     }
@@ -80,6 +90,28 @@ void BM_Idle(benchmark::State& state, const std::string& chart, const std::strin
   state.counters["frames"] = frames / double(state.iterations());
 }
 
+// The frame rate while Up is held on the demo chart: frames drawn over 5 s
+// with the key down (fps counter). Frames on demand must keep it.
+void BM_HeldUp(benchmark::State& state) {
+  constexpr auto kHeld = 5s;
+  double fps = 0;
+  for (auto _ : state) {
+    e2e::XSession session;
+    korvo::Status ran = StartQuiet(session, "examples/demo/chart.json");
+    korvo::Result<int> counted = korvo::Fail("not started");
+    if (ran) counted = session.CountFramesDuring(kHeld, [&] { return session.PressKey(XK_Up); });
+    if (ran) ran = session.ReleaseKey(XK_Up);
+    if (!ran || !counted) {
+      state.SkipWithError((ran ? counted.error() : ran.error()).text.c_str());
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(kHeld).count());
+    fps += *counted / std::chrono::duration<double>(kHeld).count();
+    session.viewer().Kill();
+  }
+  state.counters["fps"] = fps / double(state.iterations());
+}
+
 const std::string kDemoChart = "examples/demo/chart.json";
 const std::string kLargeChart = "examples/large/chart.json";
 const std::string kLargeData = std::string(TARNEL_SOURCE_DIR) + "/examples/large/points.csv";
@@ -88,6 +120,7 @@ BENCHMARK_CAPTURE(BM_Idle, demo, kDemoChart, std::string())
     ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
 BENCHMARK_CAPTURE(BM_Idle, large, kLargeChart, kLargeData)
     ->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_HeldUp)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
 
 }  // namespace
 
