@@ -14,17 +14,38 @@
 //
 // --viewer=<path> (first argument) measures another build of the viewer,
 // for comparisons; the default is the tarnel of this build.
+//
+// StartUpSteps/<chart> takes the same steps in this process, one after the
+// other (nothing overlaps, as the viewer overlaps the CSV reading with the
+// pipeline), and times each, in ms (counters, means over the iterations):
+//
+//   window_ms:   glfwInit (first iteration only), a hidden 800 x 600 window,
+//                its context made current, the GL entry points
+//   config_ms:   the configuration file read and decoded
+//   series_ms:   LoadSeries: the CSV files read into series (no GL)
+//   pipeline_ms: LoadNamedPipeline("graph"): programs, staging's attachments
+//   plots_ms:    BuildChart over the series: buffers filled, plots set up
+//   frame_ms:    the first frame drawn, swapped and finished (glFinish)
 #include <benchmark/benchmark.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 
 #include "bench_arguments.h"
 #include "child_process.h"
+#include "graph/chart.h"
+#include "graph/frame.h"
+#include "korvo/gl.h"
+#include "korvo/pipeline.h"
+#include "korvo/vbo.h"
 #include "e2e_fixture.h"
 #include "x_session.h"
 
@@ -72,6 +93,67 @@ void BM_StartUp(benchmark::State& state, const std::string& chart, const std::st
   state.counters["hwm_MB"] = hwm;
 }
 
+void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const std::string& needed) {
+  if (!needed.empty() && !std::filesystem::exists(needed)) {
+    state.SkipWithError(("missing " + needed + "; run examples/large/make-chart.sh first").c_str());
+    return;
+  }
+  if (!glfwInit()) {
+    state.SkipWithError("no X display (run under xvfb-run)");
+    return;
+  }
+  std::filesystem::current_path(TARNEL_SOURCE_DIR);
+  std::map<std::string, double> totals;
+  auto lap = [&](const char* step, Clock::time_point& since) {
+    auto now = Clock::now();
+    totals[step] += std::chrono::duration<double, std::milli>(now - since).count();
+    since = now;
+  };
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto since = start;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(800, 600, "Tarnel start-up steps", nullptr, nullptr);
+    if (!window) {
+      state.SkipWithError("cannot create the window");
+      return;
+    }
+    glfwMakeContextCurrent(window);
+    (void)epoxy_gl_version();
+    lap("window_ms", since);
+    auto config = graph::ConfigFromFile(chart);
+    if (!config) {
+      state.SkipWithError(config.error().text.c_str());
+      return;
+    }
+    lap("config_ms", since);
+    graph::SeriesMap series = graph::LoadSeries(*config);
+    lap("series_ms", since);
+    graph::Scene scene;
+    scene.axesvao = korvo::NewVao();
+    glEnable(GL_TEXTURE_2D);
+    auto pipeline = korvo::LoadNamedPipeline("graph");
+    if (!pipeline) {
+      state.SkipWithError(pipeline.error().text.c_str());
+      return;
+    }
+    scene.pipeline = std::move(*pipeline);
+    glFinish();
+    lap("pipeline_ms", since);
+    scene.chart = graph::BuildChart(*config, std::move(series));
+    glFinish();
+    lap("plots_ms", since);
+    graph::DrawFrame(scene, graph::NewChartView(), 800, 600);
+    glfwSwapBuffers(window);
+    glFinish();
+    lap("frame_ms", since);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(window);
+  }
+  for (const auto& [step, total] : totals) state.counters[step] = total / double(state.iterations());
+}
+
 const std::string kLargeChart = std::string(TARNEL_SOURCE_DIR) + "/examples/large/chart.json";
 const std::string kLargeData = std::string(TARNEL_SOURCE_DIR) + "/examples/large/points.csv";
 
@@ -79,10 +161,15 @@ BENCHMARK_CAPTURE(BM_StartUp, empty, EmptyChart(), std::string())
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK_CAPTURE(BM_StartUp, large, kLargeChart, kLargeData)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_StartUpSteps, empty, EmptyChart(), std::string())
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_StartUpSteps, large, kLargeChart, kLargeData)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  graph::KeepFreedMemory();
   if (auto chosen = TakeValueOption(argc, argv, "--viewer=")) viewer = *chosen;
   benchmark::AddCustomContext("viewer", viewer);
   benchmark::Initialize(&argc, argv);

@@ -63,21 +63,28 @@ PlotAndOffset Chart::UidToPlotAndOffset(uint64_t uid) const {
   return {-1, -1};
 }
 
-Chart BuildChart(const Config& config) {
-  Chart chart;
-  chart.ViewSetup = config.View;
+SeriesMap LoadSeries(const Config& config) {
+  SeriesMap data;
   for (const CSVSource& source : config.CSVSources) {
-    if (auto loaded = source.addToChart(chart.Data); !loaded) korvo::Println(loaded.error().text);
+    if (auto loaded = source.addToChart(data); !loaded) korvo::Println(loaded.error().text);
   }
   for (const ConstSource& source : config.ConstSources) {
-    if (chart.Data.contains(source.Name)) {
+    if (data.contains(source.Name)) {
       korvo::Println("Multiple data sources called", korvo::EscapeName(source.Name), "(ignoring constant definition)");
       continue;
     }
-    chart.Data.emplace(source.Name, std::make_unique<DataSeriesConst>(source.Value));
+    data.emplace(source.Name, std::make_unique<DataSeriesConst>(source.Value));
   }
-  if (!chart.Data.contains("Zero")) chart.Data.emplace("Zero", std::make_unique<DataSeriesConst>(0.0f));
+  if (!data.contains("Zero")) data.emplace("Zero", std::make_unique<DataSeriesConst>(0.0f));
+  return data;
+}
 
+Chart BuildChart(const Config& config) { return BuildChart(config, LoadSeries(config)); }
+
+Chart BuildChart(const Config& config, SeriesMap data) {
+  Chart chart;
+  chart.ViewSetup = config.View;
+  chart.Data = std::move(data);
   ColorShiftSource shifts;
   for (const PlotConfig& plotConfig : config.Plots) {
     Plot plot;
@@ -91,11 +98,15 @@ Chart BuildChart(const Config& config) {
   return chart;
 }
 
-korvo::Result<Chart> ChartFromConfigFile(const std::string& filename) {
+korvo::Result<Config> ConfigFromFile(const std::string& filename) {
   auto text = korvo::ReadWholeFile(filename);
   if (!text) return korvo::Fail(text.error());
   // The file name only labels the messages.
-  auto config = DecodeConfig(*text, korvo::EscapeName(filename));
+  return DecodeConfig(*text, korvo::EscapeName(filename));
+}
+
+korvo::Result<Chart> ChartFromConfigFile(const std::string& filename) {
+  auto config = ConfigFromFile(filename);
   if (!config) return korvo::Fail(config.error());
   return BuildChart(*config);
 }

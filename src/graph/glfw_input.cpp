@@ -1,4 +1,5 @@
-// The window's keyboard, mouse and scroll wheel through GLFW.
+// The window's keyboard, mouse, scroll wheel and repaint requests through
+// GLFW.
 #include "graph/glfw_input.h"
 
 namespace graph {
@@ -13,8 +14,8 @@ static_assert(kKeyF == GLFW_KEY_F && kKeyV == GLFW_KEY_V && kKeyP == GLFW_KEY_P 
 
 namespace {
 
-// GLFW calls these from inside glfwPollEvents; they only write into the
-// bound events.
+// GLFW calls these from inside the event poll or wait; they only write
+// into the bound events.
 void OnScroll(GLFWwindow* window, double xoff, double yoff) {
   auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
   if (events && events->view) ScrollView(*events->view, xoff, yoff);
@@ -23,6 +24,11 @@ void OnScroll(GLFWwindow* window, double xoff, double yoff) {
 void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
   auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
   if (events) CountKeyEvent(events->presses, key, action);
+}
+
+void OnRefresh(GLFWwindow* window) {
+  auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
+  if (events) events->repaintrequested = true;
 }
 
 }  // namespace
@@ -41,6 +47,7 @@ void BindWindowEvents(GLFWwindow* window, WindowEvents* events) {
   glfwSetWindowUserPointer(window, events);
   glfwSetScrollCallback(window, OnScroll);
   glfwSetKeyCallback(window, OnKey);
+  glfwSetWindowRefreshCallback(window, OnRefresh);
 }
 
 }  // namespace graph

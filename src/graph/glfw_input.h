@@ -1,6 +1,7 @@
 // The window's keyboard and mouse as an InputSource for the controls, and
-// the binding of the scroll wheel to the chart view. The only part of the
-// controls that knows GLFW. Main thread only, like all of GLFW.
+// the binding of the scroll wheel and the repaint requests to the frame
+// loop. The only part of the controls that knows GLFW. Main thread only,
+// like all of GLFW.
 #pragma once
 
 #define GLFW_INCLUDE_NONE
@@ -29,16 +30,19 @@ class GlfwInput final : public InputSource {
   GLFWwindow* window_;
 };
 
-// What the window's callbacks write into during an event poll.
+// What the window's callbacks write into while events are polled or
+// awaited.
 struct WindowEvents {
-  ChartView* view = nullptr;  // the view the scroll wheel scales
-  KeyPresses presses;         // once-per-press keys, taken by the frame loop
+  ChartView* view = nullptr;      // the view the scroll wheel scales
+  KeyPresses presses;             // once-per-press keys, taken by the frame loop
+  bool repaintrequested = false;  // the window system asks for a repaint (expose, uncover)
 };
 
 // From the next event poll on, makes the window's scroll wheel scale
-// events->view (ScrollView) and counts the once-per-press keys into
-// events->presses (CountKeyEvent). Takes the window's user pointer for
-// events, which must live as long as the window delivers events.
+// events->view (ScrollView), counts the once-per-press keys into
+// events->presses (CountKeyEvent) and notes refresh requests in
+// events->repaintrequested. Takes the window's user pointer for events,
+// which must live as long as the window delivers events.
 void BindWindowEvents(GLFWwindow* window, WindowEvents* events);
 
 }  // namespace graph

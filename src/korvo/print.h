@@ -10,12 +10,28 @@
 
 namespace korvo {
 
-// Writes text to standard output and flushes it.
+// The exit status of a run whose standard output could not be written.
+inline constexpr int kWriteFailedStatus = 3;
+
+// Writes text to standard output and flushes it, in one piece even when
+// several threads print. The first write that fails, for any reason but a
+// reader that has gone, prints "Cannot write to standard output: <reason>"
+// on standard error; later failures stay quiet.
 void WriteOut(std::string_view text);
 
-// printf-style formatting to standard output, flushed at once. Used by the
-// few engine messages whose formats are fixed.
+// printf-style formatting to standard output, flushed at once, failures
+// handled as WriteOut does. Used by the few engine messages whose formats
+// are fixed.
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file or connection opened later takes the place of standard
+// output and receives the messages. Call first thing in main.
+void OpenMissingStandardStreams();
+
+// status, or kWriteFailedStatus once a write to standard output has failed
+// (see WriteOut). For the end of a run that reached its end normally.
+int ExitStatus(int status);
 
 namespace detail {
 inline void AppendOperand(std::string& line, std::string_view text) { line += text; }

@@ -53,7 +53,7 @@ class Snapshot : public testing::Test {
 
 TEST_F(Snapshot, PSavesWhatTheWindowShowsAndNeverOverwrites) {
   e2e::ViewerRun run;
-  ASSERT_TRUE(Ok(run.Start("fit_range.json", dir_.string())));
+  ASSERT_TRUE(Ok(run.Start("fit_range.json", {.workdir = dir_.string()})));
   e2e::XSession& session = run.session();
   auto shown = session.Capture();
   ASSERT_TRUE(Ok(shown));

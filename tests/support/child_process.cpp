@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -109,6 +110,11 @@ korvo::Status ChildProcess::Start(const ChildOptions& options) {
     if (null_fd >= 0) dup2(null_fd, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (options.stdout_file) {
+      int file_fd = open(options.stdout_file->c_str(), O_WRONLY | O_CLOEXEC);
+      if (file_fd < 0 || dup2(file_fd, 1) < 0) _exit(127);
+    }
+    for (int descriptor : options.closed) close(descriptor);
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(127);
     execve(options.program.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -232,6 +238,24 @@ long ProcessStatusKib(pid_t pid, std::string_view field) {
     return kib;
   }
   return -1;
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold blanks; fields count from
+  // after its closing parenthesis: state is field 3, utime 14, stime 15.
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  long utime = -1, stime = -1;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::stol(field);
+    if (number == 15) stime = std::stol(field);
+  }
+  if (utime < 0 || stime < 0) return -1;
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace e2e

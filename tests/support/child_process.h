@@ -29,6 +29,11 @@ struct ChildOptions {
   // Changes to the inherited environment: a value sets the variable,
   // nullopt removes it (e.g. {"DISPLAY", std::nullopt}).
   std::map<std::string, std::optional<std::string>> env{};
+  // A file standard output goes to instead of the pipe (e.g. "/dev/full").
+  std::optional<std::string> stdout_file{};
+  // Standard descriptors (0, 1, 2) left closed in the child, as some
+  // launchers start programs; applied after stdout_file.
+  std::vector<int> closed{};
 };
 
 class ChildProcess {
@@ -97,5 +102,11 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline);
 // A field of /proc/<pid>/status in KiB, e.g. "VmRSS" or "VmHWM"; pid 0
 // reads the calling process's own. -1 when it cannot be read.
 long ProcessStatusKib(pid_t pid, std::string_view field);
+
+// The processor time a process has used so far, all its threads, in user
+// and system mode, from /proc/<pid>/stat (in clock ticks, 1/100 s on
+// Linux), in seconds. It counts time on a core, not time waiting for one,
+// so the machine's load moves it little. -1 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid);
 
 }  // namespace e2e

@@ -85,14 +85,12 @@ int RunLength(const Image& image, int x, int y, int dx, int dy, Rgb colour) {
   return length;
 }
 
-korvo::Status ViewerRun::Start(const std::string& chart) { return Start(chart, FixtureDir()); }
-
-korvo::Status ViewerRun::Start(const std::string& chart, const std::string& workdir) {
+korvo::Status ViewerRun::Start(const std::string& chart, ChildOptions options) {
   if (auto connected = ConnectWhenServerAccepts(session_); !connected) return connected;
-  if (auto launched = session_.Launch({.program = TARNEL_BINARY, .args = {chart}, .workdir = workdir});
-      !launched) {
-    return launched;
-  }
+  options.program = TARNEL_BINARY;
+  options.args = {chart};
+  if (options.workdir.empty()) options.workdir = FixtureDir();
+  if (auto launched = session_.Launch(options); !launched) return launched;
   if (auto window = session_.WaitForWindow("Tarnel", kStartTimeout); !window) return window;
   if (session_.width() != 800 || session_.height() != 600) {
     return korvo::Fail("the window is " + std::to_string(session_.width()) + " x " +

@@ -74,10 +74,10 @@ class ViewerRun {
  public:
   // Starts the viewer on `chart`, a path relative to FixtureDir, with
   // FixtureDir as its working directory; waits for its 800 x 600 window and
-  // its first frames.
-  korvo::Status Start(const std::string& chart);
-  // Start with another working directory; chart is taken from there.
-  korvo::Status Start(const std::string& chart, const std::string& workdir);
+  // its first frames. `options` may set what else the run needs (its
+  // standard streams, the environment, another working directory, from
+  // which chart is then taken); program and arguments are set here.
+  korvo::Status Start(const std::string& chart, ChildOptions options = {});
 
   XSession& session() { return session_; }
 

@@ -242,7 +242,7 @@ korvo::Status XSession::WaitFrames(int count, Timeout timeout) {
   XSync(x_->display, False);
   PumpEvents(0);
   XDamageSubtract(x_->display, x_->damage, None, None);
-  XFlush(x_->display);
+  if (auto asked = RequestRepaint(); !asked) return asked;
   int seen = 0;
   while (seen < count) {
     if (!viewer_.Running()) {
@@ -253,9 +253,46 @@ korvo::Status XSession::WaitFrames(int count, Timeout timeout) {
       return korvo::Fail("only " + std::to_string(seen) + " of " + std::to_string(count) + " frames within " +
                          std::to_string(timeout.count()) + " ms; " + viewer_.Describe());
     }
-    seen += PumpEvents(std::min(MillisecondsLeft(deadline), kLivenessCheckMs));
+    int frames = PumpEvents(std::min(MillisecondsLeft(deadline), kLivenessCheckMs));
+    seen += frames;
+    if (frames > 0 && seen < count) {
+      if (auto asked = RequestRepaint(); !asked) return asked;
+    }
   }
   return {};
+}
+
+korvo::Status XSession::RequestRepaint() {
+  if (auto window = NeedWindow(); !window) return window;
+  XEvent event{};
+  event.xexpose.type = Expose;
+  event.xexpose.window = x_->window;
+  event.xexpose.width = width_;
+  event.xexpose.height = height_;
+  event.xexpose.count = 0;
+  if (!XSendEvent(x_->display, x_->window, False, ExposureMask, &event)) {
+    return korvo::Fail("the repaint request could not be sent");
+  }
+  XFlush(x_->display);
+  return {};
+}
+
+korvo::Result<int> XSession::CountFramesDuring(Timeout period, const std::function<korvo::Status()>& action) {
+  if (auto window = NeedWindow(); !window) return std::unexpected(window.error());
+  auto end = Clock::now() + period;
+  XSync(x_->display, False);
+  PumpEvents(0);
+  XDamageSubtract(x_->display, x_->damage, None, None);
+  XFlush(x_->display);
+  if (action) {
+    if (auto done = action(); !done) return std::unexpected(done.error());
+  }
+  int frames = 0;
+  while (Clock::now() < end) {
+    if (!viewer_.Running()) return korvo::Fail("the program ended while its frames were counted; " + viewer_.Describe());
+    frames += PumpEvents(std::min(MillisecondsLeft(end), kLivenessCheckMs));
+  }
+  return frames;
 }
 
 // ---- Input -----------------------------------------------------------------

@@ -64,8 +64,21 @@ class XSession {
   korvo::Status WaitForWindow(const std::string& title, Timeout timeout);
 
   // Waits until the window has drawn at least `count` frames after this
-  // call (and after all input sent before it). Needs WaitForWindow.
+  // call (and after all input sent before it). The viewer draws only when
+  // its picture can change, so each frame is asked for with a repaint
+  // request (RequestRepaint). Needs WaitForWindow.
   korvo::Status WaitFrames(int count, Timeout timeout);
+
+  // Sends an Expose event to the window, as the X server does when a part
+  // of it is uncovered: the viewer answers with a frame.
+  korvo::Status RequestRepaint();
+
+  // The number of frames the window draws, unasked, from now until
+  // `period` has passed, after `action` (if given) is done at the start:
+  // a deliberate watch over a stretch of time, to see that nothing is
+  // drawn while nothing happens, or what one input alone makes. Frames of
+  // earlier input are not counted. Needs WaitForWindow.
+  korvo::Result<int> CountFramesDuring(Timeout period, const std::function<korvo::Status()>& action = {});
 
   // Top-level and other windows created on the display since Connect.
   int CreatedWindows();

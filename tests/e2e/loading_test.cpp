@@ -1,0 +1,136 @@
+// The window while the chart's CSV files load: a named pipe whose writer
+// stalls keeps the loading going for as long as the test likes. Q and the
+// close button must end the run at once with "Exit OK"; once the writer
+// finishes, the chart appears as if it had been a file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "e2e_fixture.h"
+#include "status_assert.h"
+
+namespace {
+
+using e2e::kStartTimeout;
+using e2e::kStepTimeout;
+
+// One green scatter point per line of the pipe, squares 0.02 across.
+constexpr char kChart[] = R"({
+  "CSVSources": [{"Filename": "points.fifo", "ColumnNames": ["x", "y"]}],
+  "ConstSources": [{"Name": "one", "Value": 1}, {"Name": "size", "Value": 0.02}],
+  "Plots": [{"Name": "piped", "Style": "Scatter", "X": "x", "Y": "y", "S": "size", "G": "one"}]
+})";
+
+// A folder with the chart and its named pipe, held open for writing (and
+// reading, so that opening it never waits) until Finish: the viewer reads
+// what was written and then waits for more.
+class StalledPipe : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tarnel-loading-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ + "/chart.json") << kChart;
+    const std::string fifo = dir_ + "/points.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    writer_ = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer_, 0);
+  }
+  void TearDown() override {
+    Finish();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Waits until the viewer holds the pipe open: from then on the test may
+  // close its end without the written lines being lost with the pipe.
+  void WaitForViewerToOpenThePipe(e2e::XSession& session) {
+    const std::string fifo = dir_ + "/points.fifo";
+    const std::string fds = "/proc/" + std::to_string(session.viewer().pid()) + "/fd";
+    auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+    for (;;) {
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) == fifo) return;
+      }
+      ASSERT_TRUE(session.viewer().Running()) << session.viewer().Describe();
+      ASSERT_GT(e2e::MillisecondsLeft(deadline), 0) << "the viewer did not open " << fifo;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  void Write(const std::string& text) {
+    ASSERT_EQ(write(writer_, text.data(), text.size()), ssize_t(text.size()));
+  }
+  // The pipe's end: the viewer reads to the end of what was written.
+  void Finish() {
+    if (writer_ >= 0) close(writer_);
+    writer_ = -1;
+  }
+
+  // Starts the viewer on the chart and waits for its window, which stands
+  // before the loading ends, and for the pipe to be open in it.
+  void StartLoading(e2e::XSession& session) {
+    ASSERT_TRUE(Ok(e2e::ConnectWhenServerAccepts(session)));
+    ASSERT_TRUE(Ok(session.Launch({.program = TARNEL_BINARY, .args = {"chart.json"}, .workdir = dir_})));
+    ASSERT_TRUE(Ok(session.WaitForWindow("Tarnel", kStartTimeout)));
+    ASSERT_NO_FATAL_FAILURE(WaitForViewerToOpenThePipe(session));
+  }
+
+  std::string dir_;
+  int writer_ = -1;
+  e2e::XSession session_;
+};
+
+TEST_F(StalledPipe, QAndCloseEndTheRunAtOnceWhileTheDataLoads) {
+  const struct {
+    const char* what;
+    std::function<korvo::Status(e2e::XSession&)> end;
+  } cases[] = {
+      {"Q tapped", [](e2e::XSession& session) { return session.TapKey(XK_q); }},
+      {"close requested", [](e2e::XSession& session) { return session.RequestClose(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::XSession session;
+    ASSERT_NO_FATAL_FAILURE(Write("0.5,0.5\n-0.5,"));
+    ASSERT_NO_FATAL_FAILURE(StartLoading(session));
+    ASSERT_TRUE(Ok(c.end(session)));
+    ASSERT_TRUE(Ok(session.viewer().WaitForLine("Exit OK", kStepTimeout)));
+    auto status = session.viewer().WaitExit(kStepTimeout);
+    ASSERT_TRUE(Ok(status));
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(session.viewer().Output(), "Exit OK\n");
+  }
+}
+
+// Loading that ends after the window stood for a while gives the chart of
+// all the lines, its messages before "Exit OK".
+TEST_F(StalledPipe, TheChartAppearsWhenThePipeEnds) {
+  ASSERT_NO_FATAL_FAILURE(Write("0.5,0.5\n"));
+  ASSERT_NO_FATAL_FAILURE(StartLoading(session_));
+  ASSERT_NO_FATAL_FAILURE(Write("-0.5,-0.25\nnot,0\n"));
+  Finish();
+  auto green = [](e2e::Rgb pixel) { return e2e::Near(pixel, e2e::Rgb{0, 255, 0}); };
+  // Chart (0.5, 0.5) and (-0.5, -0.25) on a fresh 800 x 600 view.
+  EXPECT_TRUE(Ok(session_.WaitForPixel(600, 150, green, kStepTimeout)));
+  EXPECT_TRUE(Ok(session_.WaitForPixel(200, 375, green, kStepTimeout)));
+  ASSERT_TRUE(Ok(session_.TapKey(XK_q)));
+  ASSERT_TRUE(Ok(session_.viewer().WaitForLine("Exit OK", kStepTimeout)));
+  auto status = session_.viewer().WaitExit(kStepTimeout);
+  ASSERT_TRUE(Ok(status));
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(session_.viewer().Output(), "Parse line 3 col 0 as float failed\nExit OK\n");
+}
+
+}  // namespace
