@@ -168,7 +168,10 @@ class CsvLoad {
       while (const void* feed = std::memchr(line, '\n', end - line)) {
         const char* lineEnd = static_cast<const char*>(feed);
         if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) return StopLongLine();
-        if (!Line(line, lineEnd)) return;
+        // Only a carriage return just before a line feed ends a line; one at
+        // the very end of the file is part of the last field.
+        const char* textEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+        if (!Line(line, textEnd)) return;
         line = lineEnd + 1;
       }
       carry = end - line;
@@ -204,7 +207,7 @@ class CsvLoad {
   }
 
  private:
-  // One line without its line feed: false when there is no memory to keep
+  // One line without its line end: false when there is no memory to keep
   // it, which stops reading.
   bool Line(const char* line, const char* end) {
     if (row_ < source_.SkipRows) {
@@ -218,7 +221,6 @@ class CsvLoad {
     --linesLeft_;
     int64_t n = ++row_;
     if (dataLines_++ == 0) firstDataLine_ = n;
-    if (end != line && end[-1] == '\r') --end;
     const char* field = line;  // start of field k; nullptr once the line has no more fields
     for (size_t k = 0; k < targets_.size(); ++k) {
       ColumnBuilder* target = targets_[k];

@@ -33,8 +33,9 @@ class ByteReader {
 
 // Reads CSV text from reader and adds its columns to Data, as addToChart does
 // for source.Filename (which here only names the text in messages):
-// - lines end at a line feed, a carriage return before it is dropped; the
-//   first SkipRows lines (empty ones too) are skipped;
+// - lines end at a line feed, a carriage return just before it is dropped
+//   (one at the end of a last line without a line feed stays in its
+//   field); the first SkipRows lines (empty ones too) are skipped;
 // - field k of a data line goes to ColumnNames[k] as a number (numparse.h);
 //   a field that does not parse prints "Parse line <n> col <k> as float
 //   failed" and stands as 0; a missing field is 0 silently;
