@@ -352,6 +352,10 @@ korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
 }
 
 korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
+  // The system would take the name only up to a NUL byte and open another
+  // file than the one named.
+  if (Filename.find('\0') != std::string::npos)
+    return korvo::Fail("open " + korvo::EscapeName(Filename) + ": " + std::strerror(EINVAL));
   // Opening a named pipe without a writer would wait for one forever; open
   // without waiting, then read as usual (such a pipe reads as empty).
   int descriptor = open(Filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -214,12 +214,15 @@ PathResult AddToChart(const graph::CSVSource& source) {
 // Paths that cannot be opened, and devices, which are refused like them
 // (/dev/urandom would never end: a parse failure and a value per line until
 // memory runs out; /dev/zero is one endless line), add nothing, not even
-// the RowName series.
+// the RowName series. A name ending in a NUL byte is refused although the
+// file named by its part before the NUL exists.
 TEST_F(BadCsvPath, UnopenablePathsAndDevicesAddNothing) {
+  std::ofstream(dir_ + "/n.csv") << "1\n2\n";
   const struct {
     std::string path, error;
   } cases[] = {
       {dir_ + "/none.csv", "open " + dir_ + "/none.csv: No such file or directory"},
+      {dir_ + "/n.csv" + std::string(1, '\0'), "open " + dir_ + "/n.csv\\x00: Invalid argument"},
       {"/dev/urandom", "open /dev/urandom: a device, not a file"},
       {"/dev/zero", "open /dev/zero: a device, not a file"},
       {"/dev/null", "open /dev/null: a device, not a file"},
@@ -230,6 +233,20 @@ TEST_F(BadCsvPath, UnopenablePathsAndDevicesAddNothing) {
     EXPECT_EQ(result.printed, "");
     EXPECT_EQ(result.series, 0u);
   }
+}
+
+// A JSON "\u0000" in Filename reaches the loader whole, which refuses it
+// rather than opening the file named by the part before the NUL.
+TEST_F(BadCsvPath, NulInTheConfiguredFilenameIsRefused) {
+  std::ofstream(dir_ + "/n.csv") << "1\n2\n";
+  auto config = graph::DecodeConfig(R"({"CSVSources": [{"Filename": ")" + dir_ +
+                                        R"(/n.csv\u0000x", "ColumnNames": ["a"], "RowName": "t"}]})",
+                                    "chart.json");
+  ASSERT_TRUE(config.has_value()) << config.error().text;
+  PathResult result = AddToChart(config->CSVSources.at(0));
+  EXPECT_EQ(result.error, "open " + dir_ + "/n.csv\\x00x: Invalid argument");
+  EXPECT_EQ(result.printed, "");
+  EXPECT_EQ(result.series, 0u);
 }
 
 // Root reads any file whatever its mode, so the load runs in a child that
