@@ -46,9 +46,9 @@ TEST(Csv, LineEndsCrLfAndTheLastLine) {
     Floats a, b;
     std::string printed;
   } cases[] = {
-      {"1,2\r\n3,4\r\n", {1, 3}, {2, 4}},
-      {"1,2\n3,4", {1, 3}, {2, 4}},  // a last line without a line feed
-      {"1,2\n3,4\n", {1, 3}, {2, 4}},  // no extra empty line at the end
+      {"1,2\r\n3,4\r\n", {1, 3}, {2, 4}, ""},
+      {"1,2\n3,4", {1, 3}, {2, 4}, ""},    // a last line without a line feed
+      {"1,2\n3,4\n", {1, 3}, {2, 4}, ""},  // no extra empty line at the end
       {"1,2\r\r\n", {1}, {0}, "Parse line 1 col 1 as float failed\n"},  // only one CR is dropped
       // A CR without a line feed after it ends no line, not even the last.
       {"1,2\n3,4\r", {1, 3}, {2, 0}, "Parse line 2 col 1 as float failed\n"},
