@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "korvo/assets.h"
+#include "graph/csv.h"
 #include "korvo/escape.h"
 #include "korvo/print.h"
 
@@ -91,7 +91,7 @@ Chart BuildChart(const Config& config) {
 }
 
 korvo::Result<Chart> ChartFromConfigFile(const std::string& filename) {
-  auto text = korvo::ReadWholeFile(filename);
+  auto text = ReadWholeDataFile(filename);
   if (!text) return korvo::Fail(text.error());
   // The file name only labels the messages.
   auto config = DecodeConfig(*text, korvo::EscapeName(filename));

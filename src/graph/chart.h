@@ -46,7 +46,10 @@ Chart BuildChart(const Config& config);
 
 // Reads and decodes the configuration file, then builds the chart. Fails,
 // before any CSV file is opened or GL object made, when the file cannot be
-// read or decoded; the error names the file. Needs a current GL context.
+// read or decoded; the error names the file. The file is opened as a CSV
+// file is (OpenDataFile in csv.h): a device is refused, a named pipe without
+// a writer reads as empty (and so fails to decode). Needs a current GL
+// context.
 korvo::Result<Chart> ChartFromConfigFile(const std::string& filename);
 
 }  // namespace graph

@@ -351,24 +351,43 @@ korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
   return addToChart(Data, memory);
 }
 
-korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
+korvo::Result<int> OpenDataFile(const std::string& path) {
   // The system would take the name only up to a NUL byte and open another
   // file than the one named.
-  if (Filename.find('\0') != std::string::npos)
-    return korvo::Fail("open " + korvo::EscapeName(Filename) + ": " + std::strerror(EINVAL));
+  if (path.find('\0') != std::string::npos) return korvo::Fail("open " + korvo::EscapeName(path) + ": " + std::strerror(EINVAL));
   // Opening a named pipe without a writer would wait for one forever; open
   // without waiting, then read as usual (such a pipe reads as empty).
-  int descriptor = open(Filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return korvo::Fail("open " + korvo::EscapeName(Filename) + ": " + std::strerror(errno));
-  // A device is no data file: /dev/urandom never ends and would fill memory
-  // with parse failures, a disk would be read whole.
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return korvo::Fail("open " + korvo::EscapeName(path) + ": " + std::strerror(errno));
+  // A device is no data file: /dev/urandom and /dev/zero never end and
+  // would fill memory, a disk would be read whole.
   if (struct stat status{}; fstat(descriptor, &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
     close(descriptor);
-    return korvo::Fail("open " + korvo::EscapeName(Filename) + ": a device, not a file");
+    return korvo::Fail("open " + korvo::EscapeName(path) + ": a device, not a file");
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  FileReader reader(descriptor);
+  return descriptor;
+}
+
+korvo::Result<std::string> ReadWholeDataFile(const std::string& path) {
+  korvo::Result<int> descriptor = OpenDataFile(path);
+  if (!descriptor) return korvo::Fail(descriptor.error());
+  FileReader reader(*descriptor);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    korvo::Result<size_t> got = reader.Read(buffer, sizeof buffer);
+    if (!got) return korvo::Fail("read " + korvo::EscapeName(path) + ": " + got.error().text);
+    if (*got == 0) return text;
+    text.append(buffer, *got);
+  }
+}
+
+korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
+  korvo::Result<int> descriptor = OpenDataFile(Filename);
+  if (!descriptor) return korvo::Fail(descriptor.error());
+  posix_fadvise(*descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  FileReader reader(*descriptor);
   LoadCsv(*this, reader, Data, memory);
   return {};
 }

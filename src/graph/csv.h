@@ -63,4 +63,17 @@ void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Da
 // end is a read error.
 void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Data);
 
+// Opens a data file, the configuration or a CSV file, for reading: the
+// descriptor (reads block as usual; the caller closes it), or the error
+// "open <name>: <reason>" with the name escaped. Guards both files share:
+// a name holding a NUL byte is refused ("Invalid argument") rather than
+// opening the file named by its part before the NUL; a named pipe is opened
+// without waiting for a writer, so one without a writer reads as empty; a
+// character or block device is refused ("a device, not a file").
+korvo::Result<int> OpenDataFile(const std::string& path);
+
+// The whole content of a data file opened with OpenDataFile; a read error
+// gives "read <name>: <reason>".
+korvo::Result<std::string> ReadWholeDataFile(const std::string& path);
+
 }  // namespace graph

@@ -3,19 +3,25 @@
 // load what can be loaded and say what could not, and pipeline texts and PNG
 // images that the render library must refuse with an exact error.
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "graph/chart.h"
 #include "graph/config.h"
 #include "csv_load.h"
 #include "graph/csv.h"
@@ -282,6 +288,77 @@ TEST_F(BadCsvPath, UnreadableFileAddsNothing) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   EXPECT_EQ(report, "open " + path + ": Permission denied|0");
+}
+
+// ---- Configuration paths -----------------------------------------------------
+
+// Runs work in a child process and returns what it wrote, or nothing when it
+// has not ended within the deadline (the child is then killed): a call that
+// waits for ever must fail the test, not hang it.
+std::optional<std::string> InChildWithin(const std::function<std::string()>& work, std::chrono::seconds deadline) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return std::nullopt;
+  pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    close(pipe_fds[0]);
+    std::string report = work();
+    ssize_t written = write(pipe_fds[1], report.data(), report.size());
+    _exit(written == ssize_t(report.size()) ? 0 : 4);
+  }
+  close(pipe_fds[1]);
+  std::string report;
+  auto end = std::chrono::steady_clock::now() + deadline;
+  pollfd readable{pipe_fds[0], POLLIN, 0};
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      close(pipe_fds[0]);
+      return std::nullopt;
+    }
+    char buffer[512];
+    ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    report.append(buffer, got);
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return report;
+}
+
+// The configuration path has the guards of a CSV path: a device is refused
+// (/dev/zero would be read until memory runs out), a named pipe that no
+// program writes to reads as empty at once, so it fails to decode, instead
+// of waiting for a writer. Each error comes before anything is built.
+TEST_F(BadCsvPath, ConfigurationPathsRefusedOrReadWithoutWaiting) {
+  const std::string fifo = dir_ + "/chart.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {"/dev/zero", "open /dev/zero: a device, not a file"},
+      {"/dev/null", "open /dev/null: a device, not a file"},
+      {fifo, fifo + ": parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+                    "expected '[', '{', or a literal"},
+      {dir_, "read " + dir_ + ": Is a directory"},
+      {dir_ + "/none.json", "open " + dir_ + "/none.json: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string> error = InChildWithin(
+        [&] {
+          testing::internal::CaptureStdout();
+          auto chart = graph::ChartFromConfigFile(c.path);
+          std::string printed = testing::internal::GetCapturedStdout();
+          return (chart ? std::string("built") : chart.error().text) + "|" + printed;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(error.has_value()) << c.path << ": still reading after 10 s";
+    EXPECT_EQ(*error, c.error + "|") << c.path;
+  }
 }
 
 // ---- Pipelines and PNG images ------------------------------------------------
