@@ -196,6 +196,9 @@ std::vector<std::uint32_t> Fbo::ReadUint32Rows(int index, int firstrow, int rowc
   const int end = ClampToInt(std::min<int64_t>(int64_t(firstrow) + rowcount, height));
   if (width <= 0 || end <= first) return {};
   std::vector<std::uint32_t> values(size_t(width) * size_t(end - first));
+  // An error pending from before is reported apart from the read's own,
+  // which the driver would otherwise drop or fold into the same line.
+  DumpErr();
   auto found = textures.find(index);
   GLuint name = found == textures.end() ? 0 : found->second.name;
   glGetTextureSubImage(name, 0, 0, first, 0, width, end - first, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,

@@ -130,8 +130,9 @@ struct Fbo {
   // Reads the lower-left width x height texels of the unsigned integer
   // attachment at index: element y * width + x is column x of row y, rows
   // counted from the bottom. An index without attachment raises a GL error
-  // (reported by DumpErr) and gives all zeros. Leaves the framebuffer bound
-  // for reading. Needs a current GL context.
+  // (reported by DumpErr) and gives all zeros. DumpErr runs before the read
+  // too, so an error already pending gets a line of its own. Leaves the
+  // framebuffer bound for reading. Needs a current GL context.
   std::vector<std::uint32_t> ReadUint32(int index) const;
 
   // Rows firstrow to firstrow + rowcount - 1 of what ReadUint32 returns,
