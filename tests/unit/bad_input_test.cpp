@@ -402,6 +402,7 @@ std::string Png(int colorType, int bitDepth, size_t bytesPerPixel) {
 
 TEST(BadPng, TruncatedOrRefusedLayoutsFailWithTheirLine) {
   const std::string rgba = Png(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
+  const std::string rgb = Png(PNG_COLOR_TYPE_RGB, 8, 3);
   const struct {
     const char* what;
     std::string bytes;
@@ -411,8 +412,9 @@ TEST(BadPng, TruncatedOrRefusedLayoutsFailWithTheirLine) {
       {"signature only", rgba.substr(0, 8), "texture t.png: PNG data ends early (truncated)"},
       {"cut in the pixel data", rgba.substr(0, rgba.size() - 20), "texture t.png: PNG data ends early (truncated)"},
       {"a GIF", std::string("GIF89a\2\0\2\0\0\0\0;", 14), "texture t.png: Not a PNG file"},
-      {"RGB without alpha", Png(PNG_COLOR_TYPE_RGB, 8, 3),
-       "texture t.png decoded unrecognized format RGB 8-bit"},
+      {"RGB without alpha", rgb, "texture t.png decoded unrecognized format RGB 8-bit"},
+      {"RGB without alpha, cut in the pixel data", rgb.substr(0, rgb.size() - 20),
+       "texture t.png: PNG data ends early (truncated)"},
       {"16-bit RGBA", Png(PNG_COLOR_TYPE_RGB_ALPHA, 16, 8),
        "texture t.png decoded unrecognized format RGBA 16-bit"},
   };
