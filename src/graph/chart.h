@@ -3,6 +3,7 @@
 // point own a pick identifier.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ struct Chart {
   // (-1, -1) when none does (0 included).
   PlotAndOffset UidToPlotAndOffset(uint64_t uid) const;
 };
+
+// The colour shift of a plot that took the draw u (in [0, 1)) from the
+// fixed-seed source, for its RandomizeColor strength: with θ = (u · 3.1416)
+// · 2 in double, sin(θ), sin(θ + 2.0944) and sin(θ + 4.1888), each taken
+// in double and rounded to single, times strength in single precision.
+std::array<float, 3> ColorShiftFor(double u, float strength);
 
 // Builds a chart from a decoded configuration: CSV sources (their errors
 // printed, loading goes on), constant sources ("Multiple data sources called
