@@ -131,4 +131,50 @@ TEST_F(Controls, KeypadOneAfterLeftRestoresTheUnturnedView) {
   ExpectExitOkOnly();
 }
 
+// A resized window takes everything with it. The chart still spans the
+// window (no aspect correction), so in 500 x 450 the marker at chart
+// (0.5, 0.5) sits at (375, 112.5), 10 x 9 pixels; a left drag of 50 right
+// and 30 up moves it by as many pixels (the drag divides by the new size),
+// and a click on it picks it (the pick flips rows by the new height).
+TEST_F(Controls, ResizedWindowCarriesTheViewTheDragAndThePick) {
+  ASSERT_TRUE(Ok(run_.session().ResizeWindow(500, 450)));
+  auto moved = run_.WaitForCentre(kGreen, 375, 112.5, kTolerance, kStepTimeout);
+  ASSERT_TRUE(Ok(moved));
+  EXPECT_NEAR(moved->Width(), 10, 1) << e2e::Describe(*moved);
+  EXPECT_NEAR(moved->Height(), 9, 1) << e2e::Describe(*moved);
+
+  ASSERT_TRUE(Ok(run_.session().Drag(e2e::kLeftButton, 250, 300, 300, 270, 2, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.WaitForCentre(kGreen, 425, 82.5, kTolerance, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.session().Click(e2e::kLeftButton, 425, 83, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.session().viewer().WaitForLine("Marker 0", kStepTimeout)));
+  auto output = run_.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "Marker 0\nExit OK\n");
+}
+
+// Mouse buttons are not sticky: a click whose press and release arrive in
+// one event poll is never seen pressed. On the marker it picks nothing;
+// pressed on the marker and released 80 pixels away it pans nothing. A
+// click held across frames on the same spot then picks, once.
+TEST_F(Controls, ClickWithinOnePollNeitherPicksNorPans) {
+  auto& session = run_.session();
+  ASSERT_TRUE(Ok(session.MovePointer(600, 150)));
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.TapButton(e2e::kLeftButton, 600, 150)));
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.TapButton(e2e::kLeftButton, 680, 110)));
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  auto still = run_.BoxNow(kGreen);
+  ASSERT_TRUE(Ok(still));
+  EXPECT_NEAR(still->CentreX(), 600, kTolerance) << e2e::Describe(*still);
+  EXPECT_NEAR(still->CentreY(), 150, kTolerance) << e2e::Describe(*still);
+  EXPECT_EQ(session.viewer().Output(), "");
+
+  ASSERT_TRUE(Ok(session.Click(e2e::kLeftButton, 600, 150, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.viewer().WaitForLine("Marker 0", kStepTimeout)));
+  auto output = run_.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "Marker 0\nExit OK\n");
+}
+
 }  // namespace
