@@ -354,7 +354,8 @@ korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
 korvo::Result<int> OpenDataFile(const std::string& path) {
   // The system would take the name only up to a NUL byte and open another
   // file than the one named.
-  if (path.find('\0') != std::string::npos) return korvo::Fail("open " + korvo::EscapeName(path) + ": " + std::strerror(EINVAL));
+  if (path.find('\0') != std::string::npos)
+    return korvo::Fail("open " + korvo::EscapeName(path) + ": " + std::strerror(EINVAL));
   // Opening a named pipe without a writer would wait for one forever; open
   // without waiting, then read as usual (such a pipe reads as empty).
   int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
