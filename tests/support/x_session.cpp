@@ -354,6 +354,19 @@ korvo::Status XSession::TapButton(int button, int x, int y) {
   return Sync();
 }
 
+korvo::Status XSession::MoveAndRelease(int button, int x, int y) {
+  if (auto window = NeedWindow(); !window) return window;
+  int root_x, root_y;
+  ::Window child;
+  if (!XTranslateCoordinates(x_->display, x_->window, x_->root, x, y, &root_x, &root_y, &child)) {
+    return korvo::Fail("the window is on another screen");
+  }
+  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), False, CurrentTime);
+  std::erase(x_->held_buttons, static_cast<unsigned>(button));
+  return Sync();
+}
+
 korvo::Status XSession::Scroll(int steps) {
   if (auto window = NeedWindow(); !window) return window;
   unsigned button = steps > 0 ? 4 : 5;

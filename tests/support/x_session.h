@@ -99,6 +99,8 @@ class XSession {
   // to back in one flush, so the viewer is likely to receive all three in
   // the same event poll.
   korvo::Status TapButton(int button, int x, int y);
+  // A move to (x, y) and the release of a held button, in one flush.
+  korvo::Status MoveAndRelease(int button, int x, int y);
   // Wheel steps: positive scroll up (button 4), negative down (button 5).
   korvo::Status Scroll(int steps);
 
