@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "korvo/assets.h"
+#include "graph/csv.h"
 #include "korvo/escape.h"
 #include "korvo/print.h"
 
@@ -26,12 +26,6 @@ class ColorShiftSource {
   std::mt19937_64 engine_{20260101};
 };
 
-std::array<float, 3> ColorShiftFor(double u, float strength) {
-  double theta = (u * 3.1416) * 2;
-  return {float(std::sin(theta)) * strength, float(std::sin(theta + 2.0944)) * strength,
-          float(std::sin(theta + 4.1888)) * strength};
-}
-
 std::vector<std::string> ChannelsOf(const PlotConfig& config) {
   std::vector<std::string> values{config.X, config.Y, config.Z, config.S, config.R, config.G, config.B, config.A};
   if (config.Style == "Candle") values.insert(values.end(), {config.CY, config.MinY, config.MaxY});
@@ -41,6 +35,12 @@ std::vector<std::string> ChannelsOf(const PlotConfig& config) {
 }
 
 }  // namespace
+
+std::array<float, 3> ColorShiftFor(double u, float strength) {
+  double theta = (u * 3.1416) * 2;
+  return {float(std::sin(theta)) * strength, float(std::sin(theta + 2.0944)) * strength,
+          float(std::sin(theta + 4.1888)) * strength};
+}
 
 void Chart::Draw(korvo::Pipeline& pipeline) const {
   Transform graphxfrm = View.GraphXfrm();
@@ -99,7 +99,7 @@ Chart BuildChart(const Config& config, SeriesMap data) {
 }
 
 korvo::Result<Config> ConfigFromFile(const std::string& filename) {
-  auto text = korvo::ReadWholeFile(filename);
+  auto text = ReadWholeDataFile(filename);
   if (!text) return korvo::Fail(text.error());
   // The file name only labels the messages.
   return DecodeConfig(*text, korvo::EscapeName(filename));

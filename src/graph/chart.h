@@ -3,6 +3,7 @@
 // point own a pick identifier.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,12 @@ struct Chart {
   PlotAndOffset UidToPlotAndOffset(uint64_t uid) const;
 };
 
+// The colour shift of a plot that took the draw u (in [0, 1)) from the
+// fixed-seed source, for its RandomizeColor strength: with θ = (u · 3.1416)
+// · 2 in double, sin(θ), sin(θ + 2.0944) and sin(θ + 4.1888), each taken
+// in double and rounded to single, times strength in single precision.
+std::array<float, 3> ColorShiftFor(double u, float strength);
+
 // The series of a decoded configuration: CSV sources (their errors
 // printed, loading goes on), constant sources ("Multiple data sources called
 // <name> (ignoring constant definition)" for a taken name), and the series
@@ -59,7 +66,10 @@ korvo::Result<Config> ConfigFromFile(const std::string& filename);
 
 // Reads and decodes the configuration file, then builds the chart. Fails,
 // before any CSV file is opened or GL object made, when the file cannot be
-// read or decoded; the error names the file. Needs a current GL context.
+// read or decoded; the error names the file. The file is opened as a CSV
+// file is (OpenDataFile in csv.h): a device is refused, a named pipe without
+// a writer reads as empty (and so fails to decode). Needs a current GL
+// context.
 korvo::Result<Chart> ChartFromConfigFile(const std::string& filename);
 
 }  // namespace graph

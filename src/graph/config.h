@@ -26,8 +26,9 @@ struct CSVSource {
   float RowOffset = 0;
 
   // Reads Filename and adds its columns to Data (see csv.h). The error is set
-  // only when the file cannot be opened, or is a character or block device;
-  // it names the file and the reason, and nothing is added. Other problems
+  // only when the file cannot be opened, is a character or block device, or
+  // its name holds a NUL byte; it names the file and the reason, and nothing
+  // is added. Other problems
   // are printed line by line.
   // Makes no GL calls.
   korvo::Status addToChart(SeriesMap& Data) const;

@@ -168,7 +168,10 @@ class CsvLoad {
       while (const void* feed = std::memchr(line, '\n', end - line)) {
         const char* lineEnd = static_cast<const char*>(feed);
         if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) return StopLongLine();
-        if (!Line(line, lineEnd)) return;
+        // Only a carriage return just before a line feed ends a line; one at
+        // the very end of the file is part of the last field.
+        const char* textEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+        if (!Line(line, textEnd)) return;
         line = lineEnd + 1;
       }
       carry = end - line;
@@ -204,7 +207,7 @@ class CsvLoad {
   }
 
  private:
-  // One line without its line feed: false when there is no memory to keep
+  // One line without its line end: false when there is no memory to keep
   // it, which stops reading.
   bool Line(const char* line, const char* end) {
     if (row_ < source_.SkipRows) {
@@ -218,7 +221,6 @@ class CsvLoad {
     --linesLeft_;
     int64_t n = ++row_;
     if (dataLines_++ == 0) firstDataLine_ = n;
-    if (end != line && end[-1] == '\r') --end;
     const char* field = line;  // start of field k; nullptr once the line has no more fields
     for (size_t k = 0; k < targets_.size(); ++k) {
       ColumnBuilder* target = targets_[k];
@@ -349,20 +351,44 @@ korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
   return addToChart(Data, memory);
 }
 
-korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
+korvo::Result<int> OpenDataFile(const std::string& path) {
+  // The system would take the name only up to a NUL byte and open another
+  // file than the one named.
+  if (path.find('\0') != std::string::npos)
+    return korvo::Fail("open " + korvo::EscapeName(path) + ": " + std::strerror(EINVAL));
   // Opening a named pipe without a writer would wait for one forever; open
   // without waiting, then read as usual (such a pipe reads as empty).
-  int descriptor = open(Filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return korvo::Fail("open " + korvo::EscapeName(Filename) + ": " + std::strerror(errno));
-  // A device is no data file: /dev/urandom never ends and would fill memory
-  // with parse failures, a disk would be read whole.
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return korvo::Fail("open " + korvo::EscapeName(path) + ": " + std::strerror(errno));
+  // A device is no data file: /dev/urandom and /dev/zero never end and
+  // would fill memory, a disk would be read whole.
   if (struct stat status{}; fstat(descriptor, &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
     close(descriptor);
-    return korvo::Fail("open " + korvo::EscapeName(Filename) + ": a device, not a file");
+    return korvo::Fail("open " + korvo::EscapeName(path) + ": a device, not a file");
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  FileReader reader(descriptor);
+  return descriptor;
+}
+
+korvo::Result<std::string> ReadWholeDataFile(const std::string& path) {
+  korvo::Result<int> descriptor = OpenDataFile(path);
+  if (!descriptor) return korvo::Fail(descriptor.error());
+  FileReader reader(*descriptor);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    korvo::Result<size_t> got = reader.Read(buffer, sizeof buffer);
+    if (!got) return korvo::Fail("read " + korvo::EscapeName(path) + ": " + got.error().text);
+    if (*got == 0) return text;
+    text.append(buffer, *got);
+  }
+}
+
+korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
+  korvo::Result<int> descriptor = OpenDataFile(Filename);
+  if (!descriptor) return korvo::Fail(descriptor.error());
+  posix_fadvise(*descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  FileReader reader(*descriptor);
   LoadCsv(*this, reader, Data, memory);
   return {};
 }

@@ -33,8 +33,9 @@ class ByteReader {
 
 // Reads CSV text from reader and adds its columns to Data, as addToChart does
 // for source.Filename (which here only names the text in messages):
-// - lines end at a line feed, a carriage return before it is dropped; the
-//   first SkipRows lines (empty ones too) are skipped;
+// - lines end at a line feed, a carriage return just before it is dropped
+//   (one at the end of a last line without a line feed stays in its
+//   field); the first SkipRows lines (empty ones too) are skipped;
 // - field k of a data line goes to ColumnNames[k] as a number (numparse.h);
 //   a field that does not parse prints "Parse line <n> col <k> as float
 //   failed" and stands as 0; a missing field is 0 silently;
@@ -61,5 +62,18 @@ void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Da
 // LoadCsv on a stream, read until its end; a stream that goes bad before its
 // end is a read error.
 void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Data);
+
+// Opens a data file, the configuration or a CSV file, for reading: the
+// descriptor (reads block as usual; the caller closes it), or the error
+// "open <name>: <reason>" with the name escaped. Guards both files share:
+// a name holding a NUL byte is refused ("Invalid argument") rather than
+// opening the file named by its part before the NUL; a named pipe is opened
+// without waiting for a writer, so one without a writer reads as empty; a
+// character or block device is refused ("a device, not a file").
+korvo::Result<int> OpenDataFile(const std::string& path);
+
+// The whole content of a data file opened with OpenDataFile; a read error
+// gives "read <name>: <reason>".
+korvo::Result<std::string> ReadWholeDataFile(const std::string& path);
 
 }  // namespace graph

@@ -41,6 +41,10 @@ void DataSeriesArr::SetupVBO() {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(values.size() * sizeof(float)), values.data(),
                GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  // Reported here rather than at the next report: a failed upload (a long
+  // series the driver has no memory for) then shows the upload's call
+  // stack, and an error in the plot's setup right after is not lost behind
+  // it (the driver keeps one pending error and drops later ones).
   korvo::DumpErr();
   uploaded = values.size();
   std::vector<float>().swap(data);

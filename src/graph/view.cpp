@@ -13,8 +13,9 @@ namespace graph {
 namespace {
 
 // Below this magnitude of scalex * scaley * scalez the transform counts as
-// singular and maps every clip point to NaN.
-constexpr double kSingularDeterminant = 1e-20;
+// singular and maps every clip point to NaN. Compared in single precision,
+// like all view arithmetic.
+constexpr float kSingularDeterminant = 1e-20f;
 
 // Sine and cosine in double from the single-precision angle, rounded back.
 float SinOf(float angle) { return static_cast<float>(std::sin(static_cast<double>(angle))); }
@@ -46,7 +47,10 @@ glm::mat4 Matrix(const ChartView& view) {
   translate[3][1] = view.translatey;
   translate[3][2] = view.translatez;
 
-  return rotx * roty * scale * translate;
+  // The product starts from the identity: with a NaN angle its zeros turn
+  // every entry NaN, where a product starting at rotx would keep the rows
+  // that rotx leaves unturned finite.
+  return glm::mat4(1.0f) * rotx * roty * scale * translate;
 }
 
 }  // namespace
@@ -64,7 +68,7 @@ Vec3 ChartView::Screen2Chart(float x, float y, float z) const {
   // The rotations have determinant 1, so the scales alone decide.
   const float determinant = scalex * scaley * scalez;
   glm::mat4 inverse(0.0f);
-  if (!(std::fabs(static_cast<double>(determinant)) < kSingularDeterminant)) inverse = glm::inverse(Matrix(*this));
+  if (!(std::fabs(determinant) < kSingularDeterminant)) inverse = glm::inverse(Matrix(*this));
   const glm::vec4 v = inverse * glm::vec4(x, y, z, 1.0f);
   return Vec3{v.x / v.w, v.y / v.w, v.z / v.w};
 }

@@ -28,13 +28,16 @@ struct ChartView {
   float scaley;
   float scalez;
 
-  // Rx(rotupdown) * Ry(roty) * S(scales) * T(translation). Sines and cosines
-  // in double, rounded to single; products in single precision.
+  // I * Rx(rotupdown) * Ry(roty) * S(scales) * T(translation), multiplied
+  // from the left in that order. Sines and cosines in double, rounded to
+  // single; products in single precision. A NaN angle makes every entry
+  // NaN.
   Transform GraphXfrm() const;
 
   // Clip coordinates back to chart coordinates through the inverse of the
-  // transform. When |scalex * scaley * scalez| < 1e-20 the inverse is the
-  // zero matrix and all three results are NaN.
+  // transform. When |scalex * scaley * scalez| < 1e-20 (both in single
+  // precision) the inverse is the zero matrix and all three results are
+  // NaN.
   Vec3 Screen2Chart(float x, float y, float z) const;
 
   // Moves the drawn chart by x clip units right and y up, whatever the

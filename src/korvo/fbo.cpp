@@ -86,23 +86,68 @@ void Fbo::AddUint32Tex(int index) { addTex(index, GL_R32UI, GL_RED_INTEGER, GL_C
 void Fbo::AddDepthTex() { addTex(-1, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_DEPTH_ATTACHMENT); }
 
 void Fbo::RenderTarget() {
-  // Whatever was drawn with the previous stage's RenderTarget viewport may
-  // lie anywhere.
-  if (!recordedViewport) clearWhole = true;
+  EndEntryWatch();
   glViewport(0, 0, width, height);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   recordedViewport.reset();
+  BeginEntryWatch();
 }
 
 void Fbo::RenderTargetCleared() {
+  EndEntryWatch();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   ClearRecorded();
   drawnSinceClear.reset();
   glViewport(0, 0, width, height);
   recordedViewport.reset();
+  BeginEntryWatch();
+}
+
+void Fbo::BeginEntryWatch() {
+  // Only Fbos run this kind of query; one left running by another target
+  // watches nothing of this one, so it ends here (its owner still reads it).
+  GLint running = 0;
+  glGetQueryiv(GL_ANY_SAMPLES_PASSED, GL_CURRENT_QUERY, &running);
+  if (running != 0) glEndQuery(GL_ANY_SAMPLES_PASSED);
+  if (spareQueries.empty()) {
+    GLuint made = 0;
+    glGenQueries(1, &made);
+    spareQueries.push_back(made);
+  }
+  entryQuery = spareQueries.back();
+  spareQueries.pop_back();
+  glBeginQuery(GL_ANY_SAMPLES_PASSED, entryQuery);
+}
+
+void Fbo::EndEntryWatch() {
+  if (entryQuery == 0) return;
+  GLint running = 0;
+  glGetQueryiv(GL_ANY_SAMPLES_PASSED, GL_CURRENT_QUERY, &running);
+  if (GLuint(running) == entryQuery) glEndQuery(GL_ANY_SAMPLES_PASSED);
+  endedQueries.push_back(entryQuery);
+  entryQuery = 0;
+  // A caller that enters this target again and again without clearing
+  // would otherwise make a query per entry.
+  if (endedQueries.size() > 8) ReadEndedQueries();
+}
+
+bool Fbo::DrawnWithEntryViewport() const {
+  for (GLuint query : endedQueries) {
+    GLuint any = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &any);
+    if (any != 0) return true;
+  }
+  return false;
+}
+
+void Fbo::ReadEndedQueries() {
+  if (DrawnWithEntryViewport()) clearWhole = true;
+  spareQueries.insert(spareQueries.end(), endedQueries.begin(), endedQueries.end());
+  endedQueries.clear();
 }
 
 void Fbo::SetViewport(int x, int y, int viewportwidth, int viewportheight) {
+  EndEntryWatch();
   glViewport(x, y, viewportwidth, viewportheight);
   // GL refuses a negative size and keeps the viewport it had.
   if (viewportwidth < 0 || viewportheight < 0) return;
@@ -130,14 +175,19 @@ void Fbo::RecordViewport(float linewidth) {
 }
 
 void Fbo::Clear() {
+  const bool entryViewportInForce = entryQuery != 0;
+  EndEntryWatch();
   ClearRecorded();
   // The viewport in force stays; what is drawn next lands in it.
   drawnSinceClear.reset();
   if (recordedViewport) RecordViewport(CurrentLineWidth());
+  if (entryViewportInForce) BeginEntryWatch();
 }
 
 std::optional<PixelRect> Fbo::NextClearRegion() const {
-  if (clearWhole || !recordedViewport) return std::nullopt;
+  // With RenderTarget's viewport in force, or drawn with before it was
+  // replaced, anything may have been drawn anywhere.
+  if (clearWhole || !recordedViewport || DrawnWithEntryViewport()) return std::nullopt;
   if (!drawnSinceClear) return PixelRect{};
   const PixelRect& drawn = *drawnSinceClear;
   return PixelRect{std::max(0, drawn.x0), std::max(0, drawn.y0), drawn.x1, drawn.y1};
@@ -148,6 +198,7 @@ void Fbo::ClearRecorded() {
   glGetFloatv(GL_COLOR_CLEAR_VALUE, values.data());
   glGetFloatv(GL_DEPTH_CLEAR_VALUE, &values[4]);
   std::optional<PixelRect> region = lastClearValues == values ? NextClearRegion() : std::nullopt;
+  ReadEndedQueries();
   lastClearValues = values;
   clearWhole = false;
   if (region)
@@ -196,6 +247,9 @@ std::vector<std::uint32_t> Fbo::ReadUint32Rows(int index, int firstrow, int rowc
   const int end = ClampToInt(std::min<int64_t>(int64_t(firstrow) + rowcount, height));
   if (width <= 0 || end <= first) return {};
   std::vector<std::uint32_t> values(size_t(width) * size_t(end - first));
+  // An error pending from before is reported apart from the read's own,
+  // which the driver would otherwise drop or fold into the same line.
+  DumpErr();
   auto found = textures.find(index);
   GLuint name = found == textures.end() ? 0 : found->second.name;
   glGetTextureSubImage(name, 0, 0, first, 0, width, end - first, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,

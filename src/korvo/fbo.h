@@ -28,7 +28,11 @@ struct PixelRect {
 // each widened by how far the lines and points drawn in it can reach past
 // its edges. What a limited clear leaves is exactly what a whole clear
 // would leave, as long as drawing into the Fbo sets its viewport and line
-// width through SetViewport and SetLineWidth.
+// width through SetViewport and SetLineWidth. The viewport that entering
+// the target sets (RenderTarget) covers all of it: whether anything was
+// drawn with it is asked of the driver (an any-samples-passed query from
+// the entry until the viewport is replaced), and if so the next clear is
+// whole.
 struct Fbo {
   GLuint fbo = 0;
   // Attachment index to texture: -1 is depth, 0 and up are colour indices.
@@ -65,6 +69,12 @@ struct Fbo {
   // Clear colour (RGBA) and depth of the last clear; other values make the
   // next clear whole.
   std::optional<std::array<float, 5>> lastClearValues;
+  // Any-samples-passed queries over the times RenderTarget's viewport was
+  // in force: the one running now (0 when none), those ended since the
+  // last clear, and names free for the next entry. Never deleted.
+  GLuint entryQuery = 0;
+  std::vector<GLuint> endedQueries;
+  std::vector<GLuint> spareQueries;
 
   // Creates a width x height texture of internalformat/format (no data),
   // records it at index and attaches it at attach. Prints
@@ -84,9 +94,11 @@ struct Fbo {
   void AddDepthTex();
 
   // Sets the viewport to (0, 0, width, height) and binds the framebuffer
-  // for drawing and reading. Drawing with this viewport makes the next
-  // clear whole, unless SetViewport replaces it before anything is drawn.
-  // Needs a current GL context.
+  // for drawing and reading. Drawing with this viewport, before SetViewport
+  // replaces it or after, makes the next clear whole; entering and
+  // replacing it before anything is drawn does not. Runs an
+  // any-samples-passed query until then (one left running by another Fbo
+  // ends here). Needs a current GL context.
   void RenderTarget();
 
   // RenderTarget with the framebuffer cleared (Clear) right after binding,
@@ -117,8 +129,9 @@ struct Fbo {
   // whole pipeline, several times slower); the rest already holds those
   // values.
   // The clear is whole the first time after an attachment is added, when
-  // the clear colour or depth differ from the last clear's, and after
-  // drawing with RenderTarget's viewport. The framebuffer must be bound
+  // the clear colour or depth differ from the last clear's, while
+  // RenderTarget's viewport is in force, and after drawing with it (which
+  // waits for the driver to finish that drawing). The framebuffer must be bound
   // (RenderTarget). Needs a current GL context.
   void Clear();
 
@@ -130,8 +143,9 @@ struct Fbo {
   // Reads the lower-left width x height texels of the unsigned integer
   // attachment at index: element y * width + x is column x of row y, rows
   // counted from the bottom. An index without attachment raises a GL error
-  // (reported by DumpErr) and gives all zeros. Leaves the framebuffer bound
-  // for reading. Needs a current GL context.
+  // (reported by DumpErr) and gives all zeros. DumpErr runs before the read
+  // too, so an error already pending gets a line of its own. Leaves the
+  // framebuffer bound for reading. Needs a current GL context.
   std::vector<std::uint32_t> ReadUint32(int index) const;
 
   // Rows firstrow to firstrow + rowcount - 1 of what ReadUint32 returns,
@@ -154,6 +168,12 @@ struct Fbo {
   void ClearWholeTarget();
   void ClearRegion(const PixelRect& region, const std::array<float, 5>& values);
   void RecordViewport(float linewidth);
+  void BeginEntryWatch();
+  void EndEntryWatch();
+  // True when an ended query saw a sample pass.
+  bool DrawnWithEntryViewport() const;
+  // Folds the ended queries into clearWhole and frees their names.
+  void ReadEndedQueries();
 };
 
 // Generates a framebuffer name for a width x height target with no

@@ -1,7 +1,7 @@
 // Texture units, the PNG decoder and texture upload.
 //
-// libpng reports errors by longjmp. The two functions that call setjmp
-// (ReadHeader, ReadPixels) hold only plain data, so the jump skips no
+// libpng reports errors by longjmp. The functions that call setjmp
+// (ReadHeader, ReadPixels, SkipPixels) hold only plain data, so the jump skips no
 // destructor; every C++ object lives in their caller, which frees the
 // decoder on every path.
 #include "korvo/tex.h"
@@ -83,6 +83,19 @@ bool ReadPixels(png_structp png, png_infop info, bool grey, png_uint_32 width, p
   return true;
 }
 
+// Decodes every row of a layout that is not taken, one row at a time into
+// row (png_get_rowbytes bytes), so that damaged or cut data is found before
+// the layout is refused.
+bool SkipPixels(png_structp png, png_infop info, png_uint_32 height, png_bytep row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row, nullptr);
+  png_read_end(png, nullptr);
+  return true;
+}
+
 // The PNG name of a pixel layout, e.g. "RGB 8-bit".
 std::string LayoutName(const PngHeader& header) {
   const char* colour = "unknown";
@@ -134,7 +147,13 @@ Result<RgbaImage> DecodePngRgba(std::string_view bytes, std::string_view name) {
 
   PngHeader header{};
   if (!ReadHeader(reader.png, reader.info, &header)) return Fail(what + ": " + source.message);
-  if (!Accepted(header)) return Fail(what + " decoded unrecognized format " + LayoutName(header));
+  if (!Accepted(header)) {
+    // Decoded first, refused after: damaged data is the decoder's error
+    // whatever the layout.
+    std::vector<png_byte> row(png_get_rowbytes(reader.png, reader.info));
+    if (!SkipPixels(reader.png, reader.info, header.height, row.data())) return Fail(what + ": " + source.message);
+    return Fail(what + " decoded unrecognized format " + LayoutName(header));
+  }
 
   RgbaImage image;
   image.width = int(header.width);

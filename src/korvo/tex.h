@@ -34,8 +34,9 @@ struct RgbaImage {
 // expanded to RGBA. Any other layout fails with
 // "texture <name> decoded unrecognized format <layout>" (layout such as
 // "RGB 8-bit", "palette 4-bit", "RGBA 16-bit"); bytes that are not a PNG,
-// are truncated or corrupt fail with "texture <name>: <decoder's reason>".
-// name serves only in messages. Sides above 16384 pixels are refused.
+// are truncated or corrupt fail with "texture <name>: <decoder's reason>",
+// whatever their layout: the image is decoded before its layout is
+// checked. name serves only in messages. Sides above 16384 pixels are refused.
 Result<RgbaImage> DecodePngRgba(std::string_view bytes, std::string_view name);
 
 // Loads the tex asset name (extension included), decodes it and uploads it

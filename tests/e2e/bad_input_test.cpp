@@ -64,6 +64,29 @@ TEST_F(BadInput, UnusableConfigurationEndsWithItsLineAndStatusOne) {
   }
 }
 
+// A device or a named pipe as the configuration: the device is refused, the
+// pipe without a writer reads as empty at once instead of waiting for one.
+TEST_F(BadInput, DeviceOrPipeAsConfigurationEndsWithItsLineAndStatusOne) {
+  const std::string fifo = dir_ + "/chart.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path, line;
+  } cases[] = {
+      {"/dev/zero", "open /dev/zero: a device, not a file"},
+      {fifo, fifo + ": parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+                    "expected '[', '{', or a literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    e2e::XSession session;
+    ASSERT_TRUE(Ok(session.Launch({.program = TARNEL_BINARY, .args = {c.path}})));
+    auto status = session.viewer().WaitExit(kStartTimeout);
+    ASSERT_TRUE(Ok(status));
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(session.viewer().Output(), c.line + "\n");
+  }
+}
+
 // Sources load in file order, so their lines come in that order; none of
 // them stops the viewer.
 TEST_F(BadInput, BadCsvSourcesAreReportedInOrderAndTheViewerRuns) {
@@ -75,6 +98,7 @@ TEST_F(BadInput, BadCsvSourcesAreReportedInOrderAndTheViewerRuns) {
       {"Filename": "/dev/urandom", "ColumnNames": ["z"]},
       {"Filename": ")" + dir_ + R"(", "ColumnNames": ["d"]},
       {"Filename": ")" + missing + R"(", "ColumnNames": ["m"]},
+      {"Filename": ")" + garbage + R"(\u0000x", "ColumnNames": ["n"]},
       {"Filename": ")" + longLine + R"(", "ColumnNames": ["l"]}],
     "Plots": [{"Name": "long", "Style": "Scatter", "X": "l", "Y": "l"}]})");
 
@@ -89,6 +113,7 @@ TEST_F(BadInput, BadCsvSourcesAreReportedInOrderAndTheViewerRuns) {
             "open /dev/urandom: a device, not a file\n"
             "Stopped reading " + dir_ + " at line 1: Is a directory\n"
             "open " + missing + ": No such file or directory\n"
+            "open " + garbage + "\\x00x: Invalid argument\n"
             "Stopped reading " + longLine + " at line 2: line longer than 65535 bytes\n"
             "Exit OK\n");
 }

@@ -131,4 +131,96 @@ TEST_F(Controls, KeypadOneAfterLeftRestoresTheUnturnedView) {
   ExpectExitOkOnly();
 }
 
+// A resized window takes everything with it. The chart still spans the
+// window (no aspect correction), so in 500 x 450 the marker at chart
+// (0.5, 0.5) sits at (375, 112.5), 10 x 9 pixels; a left drag of 50 right
+// and 30 up moves it by as many pixels (the drag divides by the new size),
+// and a click on it picks it (the pick flips rows by the new height).
+TEST_F(Controls, ResizedWindowCarriesTheViewTheDragAndThePick) {
+  ASSERT_TRUE(Ok(run_.session().ResizeWindow(500, 450)));
+  auto moved = run_.WaitForCentre(kGreen, 375, 112.5, kTolerance, kStepTimeout);
+  ASSERT_TRUE(Ok(moved));
+  EXPECT_NEAR(moved->Width(), 10, 1) << e2e::Describe(*moved);
+  EXPECT_NEAR(moved->Height(), 9, 1) << e2e::Describe(*moved);
+
+  ASSERT_TRUE(Ok(run_.session().Drag(e2e::kLeftButton, 250, 300, 300, 270, 2, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.WaitForCentre(kGreen, 425, 82.5, kTolerance, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.session().Click(e2e::kLeftButton, 425, 83, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.session().viewer().WaitForLine("Marker 0", kStepTimeout)));
+  auto output = run_.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "Marker 0\nExit OK\n");
+}
+
+// Mouse buttons are not sticky: a click whose press and release arrive in
+// one event poll is never seen pressed. On the marker it picks nothing;
+// pressed on the marker and released 80 pixels away it pans nothing. A
+// click held across frames on the same spot then picks, once.
+TEST_F(Controls, ClickWithinOnePollNeitherPicksNorPans) {
+  auto& session = run_.session();
+  ASSERT_TRUE(Ok(session.MovePointer(600, 150)));
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.TapButton(e2e::kLeftButton, 600, 150)));
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.TapButton(e2e::kLeftButton, 680, 110)));
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  auto still = run_.BoxNow(kGreen);
+  ASSERT_TRUE(Ok(still));
+  EXPECT_NEAR(still->CentreX(), 600, kTolerance) << e2e::Describe(*still);
+  EXPECT_NEAR(still->CentreY(), 150, kTolerance) << e2e::Describe(*still);
+  EXPECT_EQ(session.viewer().Output(), "");
+
+  ASSERT_TRUE(Ok(session.Click(e2e::kLeftButton, 600, 150, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.viewer().WaitForLine("Marker 0", kStepTimeout)));
+  auto output = run_.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "Marker 0\nExit OK\n");
+}
+
+// With sticky keys a release of Left Control that no ask has seen still
+// answers pressed at the next ask, and Control is asked only while the
+// right button is down. Held over a motionless right click and released
+// after it, Control turns the next right drag, made without it. turn.json's
+// marker stands at chart (0, 0.5, 1): a turn about y by b draws it
+// sin(b) * 400 pixels right of the centre column, while a stretch along x
+// leaves it where it is. Squares filling the window many times over make
+// each frame long; each step below waits for a frame to end, and the viewer
+// reads the pointer right after that, before the next step arrives. So the
+// press comes in one iteration and the move of 200 pixels with the release
+// in the next, the first that asks for Control: a turn by 0.5 radian, the
+// marker at 400 + 400 sin 0.5 = 591.8. Now and then the machine's load
+// lets the press and the release meet in one poll, or a held iteration
+// slip in first (the view then stays unturned); the sequence is tried
+// again then, up to five times. Without the sticky release no try turns.
+TEST(StickyControl, LeftControlReleasedUnseenTurnsTheNextRightDrag) {
+  e2e::ViewerRun run;
+  ASSERT_TRUE(Ok(run.Start("turn.json")));
+  ASSERT_TRUE(Ok(run.WaitForCentre(kGreen, 400, 150, kTolerance, kStepTimeout)));
+  auto& session = run.session();
+  korvo::Result<Box> marker = run.BoxNow(kGreen);
+  for (int attempt = 0; attempt < 5 && marker && std::abs(marker->CentreX() - 591.8) > kTolerance; ++attempt) {
+    ASSERT_TRUE(Ok(session.PressKey(XK_Control_L)));
+    ASSERT_TRUE(Ok(session.Click(e2e::kRightButton, 400, 300, kStepTimeout)));
+    ASSERT_TRUE(Ok(session.ReleaseKey(XK_Control_L)));
+    ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+    ASSERT_TRUE(Ok(run.WaitForCentre(kGreen, 400, 150, kTolerance, kStepTimeout)));
+
+    ASSERT_TRUE(Ok(session.WaitFrames(1, kStepTimeout)));
+    ASSERT_TRUE(Ok(session.PressButton(e2e::kRightButton)));
+    ASSERT_TRUE(Ok(session.WaitFrames(1, kStepTimeout)));
+    ASSERT_TRUE(Ok(session.MoveAndRelease(e2e::kRightButton, 600, 300)));
+    ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+    marker = run.BoxNow(kGreen);
+  }
+  ASSERT_TRUE(Ok(marker));
+  EXPECT_NEAR(marker->CentreX(), 591.8, kTolerance) << e2e::Describe(*marker);
+  EXPECT_NEAR(marker->CentreY(), 150, kTolerance) << e2e::Describe(*marker);
+
+  ASSERT_TRUE(Ok(session.TapKey(XK_KP_1)));
+  EXPECT_TRUE(Ok(run.WaitForCentre(kGreen, 400, 150, kTolerance, kStepTimeout)));
+  auto output = run.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "Exit OK\n");
+}
+
 }  // namespace

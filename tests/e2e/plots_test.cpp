@@ -145,4 +145,34 @@ TEST_F(PlotsOnScreen, LowerCaseCandleStyleDrawsNothing) {
   EXPECT_EQ(lit, 0);
 }
 
+// The axes set the line width to 2 and nothing sets it back, so from the
+// second frame on line plots are 2 pixels wide. lines.json bends a blue
+// line from (-0.9, -0.5) to (0.5, -0.5) to (0.5, 0.9): its edges fall on
+// pixel boundaries, the horizontal part centred between rows 449 and 450,
+// the vertical one between columns 599 and 600.
+TEST(LinePlots, AreTwoPixelsWideFromTheSecondFrameOn) {
+  e2e::ViewerRun run;
+  ASSERT_TRUE(Ok(run.Start("lines.json")));
+  ASSERT_TRUE(Ok(run.session().WaitForPixel(
+      300, 450, [](Rgb pixel) { return e2e::Near(pixel, kBlue); }, e2e::kStepTimeout)));
+  auto image = run.session().Capture();
+  ASSERT_TRUE(Ok(image));
+  auto blue = [&](int x, int y) { return e2e::Near(image->At(x, y), kBlue); };
+  for (int x : {100, 300, 500}) {
+    std::vector<int> rows;
+    for (int y = 430; y <= 470; ++y)
+      if (blue(x, y)) rows.push_back(y);
+    EXPECT_EQ(rows, (std::vector<int>{449, 450})) << "column " << x;
+  }
+  for (int y : {100, 250, 400}) {
+    std::vector<int> columns;
+    for (int x = 580; x <= 620; ++x)
+      if (blue(x, y)) columns.push_back(x);
+    EXPECT_EQ(columns, (std::vector<int>{599, 600})) << "row " << y;
+  }
+  auto output = run.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "Exit OK\n");
+}
+
 }  // namespace

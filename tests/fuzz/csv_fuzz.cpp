@@ -65,7 +65,8 @@ std::string Filler(uint8_t mode, fuzz::Input& input, graph::CSVSource& source) {
 }
 
 // The lines the loader must read: up to the end, or up to the first line
-// longer than kMaxLineBytes, where it stops.
+// longer than kMaxLineBytes, where it stops. A line ended by a line feed
+// loses one carriage return before it; a last line without one keeps it.
 std::vector<std::string_view> ReadableLines(std::string_view bytes) {
   std::vector<std::string_view> lines;
   size_t pos = 0;
@@ -73,17 +74,18 @@ std::vector<std::string_view> ReadableLines(std::string_view bytes) {
     size_t feed = bytes.find('\n', pos);
     size_t end = feed == std::string_view::npos ? bytes.size() : feed;
     if (end - pos > graph::kMaxLineBytes) break;
-    lines.push_back(bytes.substr(pos, end - pos));
+    std::string_view line = bytes.substr(pos, end - pos);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
     if (feed == std::string_view::npos) break;
     pos = feed + 1;
   }
   return lines;
 }
 
-// Field k of a line (one carriage return at its end dropped) as the chart
-// must hold it: the number, or 0 when the field is missing or no number.
+// Field k of a line as the chart must hold it: the number, or 0 when the
+// field is missing or no number.
 float FieldValue(std::string_view line, size_t k) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   for (size_t i = 0; i < k; ++i) {
     size_t comma = line.find(',');
     if (comma == std::string_view::npos) return 0;

@@ -283,4 +283,23 @@ TEST_F(FboTest, ReadingAnIndexWithoutAttachmentReportsAndGivesZeros) {
   EXPECT_EXIT(ReadAnIndexWithoutAttachment(), testing::ExitedWithCode(0), "\\[OpenGL error 128[0-2] ");
 }
 
+// An error pending before the read and the read's own error are two lines
+// of the read itself: with one report after the read, the first would be
+// printed and the read's dropped (the driver keeps one pending error).
+void ReadWithAnErrorPending() {
+  korvo::Fbo fbo = korvo::NewFbo(4, 2);
+  fbo.AddUint32Tex(0);
+  testing::internal::CaptureStdout();
+  glEnable(0x1234);  // invalid enum, left pending
+  std::vector<std::uint32_t> values = fbo.ReadUint32(3);
+  std::string out = testing::internal::GetCapturedStdout();
+  EchoAndExit(out, values == std::vector<std::uint32_t>(8, 0));
+}
+
+TEST_F(FboTest, ReadReportsAnErrorPendingBeforeItApartFromItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ReadWithAnErrorPending(), testing::ExitedWithCode(0),
+              "\\[OpenGL error 1280 \\( invalid enum \\)\nOpenGL error 128[12] \\( invalid [a-z]+ \\)\n\\]");
+}
+
 }  // namespace

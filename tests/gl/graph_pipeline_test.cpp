@@ -223,8 +223,45 @@ TEST_F(GraphPipelineTest, ZeroSizeCandleIsOnePixelWide) {
   EXPECT_EQ(c.maxx, 400);
   EXPECT_EQ(IdAt(ids, 400, 300), plot(candle).startuid);  // body
   EXPECT_EQ(IdAt(ids, 400, 500), plot(candle).startuid);  // wick only
-  EXPECT_NEAR(c.miny, 61, 1);
-  EXPECT_NEAR(c.maxy, 539, 1);
+  EXPECT_EQ(c.miny, 61);  // the wick's one-pixel shift is at its miny end
+  EXPECT_EQ(c.maxy, 539);
+}
+
+// The rows and columns one candle covers, exactly: every edge falls on a
+// whole pixel boundary, so each row is in or out without a tie. Body from
+// -0.5 to 0.5 (boundaries 150 and 450), 0.2 wide (columns 360 to 440);
+// wick from -0.8 to 0.8 (boundaries 60 and 540), 0.05 wide (390 to 410).
+// The body's extra pixel lies at its top, the wick's at its low end, and
+// both grow one pixel to the right.
+TEST_F(GraphPipelineTest, CandleRowsAndColumnsAreExact) {
+  size_t candle = AddPlot("Candle", {Series("cx", {0.0f}), Series("open", {-0.5f}), "", Constant("w", 0.2f),
+                                     Constant("one", 1), "", "", "one", Series("close", {0.5f}),
+                                     Series("lo", {-0.8f}), Series("hi", {0.8f})});
+  Draw();
+  const std::vector<uint32_t> ids = Ids();
+  const uint32_t id = uint32_t(plot(candle).startuid);
+  // The first and last row holding the candle's id in a column, -1 if none.
+  auto rows = [&](int x) {
+    std::pair<int, int> found{-1, -1};
+    for (int y = 0; y < kHeight; ++y)
+      if (IdAt(ids, x, y) == id) found = {found.first < 0 ? y : found.first, y};
+    return found;
+  };
+  auto columns = [&](int y) {
+    std::pair<int, int> found{-1, -1};
+    for (int x = 0; x < kWidth; ++x)
+      if (IdAt(ids, x, y) == id) found = {found.first < 0 ? x : found.first, x};
+    return found;
+  };
+  EXPECT_EQ(rows(370), std::make_pair(150, 450)) << "body beside the wick";
+  EXPECT_EQ(rows(440), std::make_pair(150, 450)) << "the body's extra column";
+  EXPECT_EQ(rows(441), std::make_pair(-1, -1));
+  EXPECT_EQ(rows(400), std::make_pair(61, 539)) << "wick over the body";
+  EXPECT_EQ(rows(410), std::make_pair(61, 539)) << "the wick's extra column";
+  EXPECT_EQ(columns(300), std::make_pair(360, 440)) << "a body row";
+  EXPECT_EQ(columns(100), std::make_pair(390, 410)) << "a wick row below the body";
+  EXPECT_EQ(columns(500), std::make_pair(390, 410)) << "a wick row above the body";
+  EXPECT_EQ(CoverageOf(ids, id).count, 81 * 301 + 21 * (479 - 301));
 }
 
 TEST_F(GraphPipelineTest, PointsBeyondZThousandAreClipped) {

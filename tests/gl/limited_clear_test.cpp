@@ -265,6 +265,34 @@ TEST_F(LimitedClearTest, DrawingWithRenderTargetsViewportMakesTheNextClearWhole)
   EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 102, 102}));
 }
 
+// Drawing with the viewport that RenderTarget sets and replacing it through
+// SetViewport afterwards: what was drawn lies anywhere, so the next clear is
+// whole and no identifier is left behind, though a small viewport is the
+// one in force.
+TEST_F(LimitedClearTest, ViewportReplacedAfterDrawingWithRenderTargetsStillClearsWhole) {
+  korvo::Shader program = CoverProgram();
+  korvo::Fbo limited = Target();
+  limited.RenderTargetCleared();
+  limited.SetViewport(0, 0, 100, 100);
+  limited.RenderTargetCleared();
+  DrawCoverAndEdge(program, 3, 0.5f);
+  limited.SetViewport(0, 0, 50, 60);
+  ASSERT_NE(limited.ReadUint32(1)[size_t(kTall - 1) * kSide + kSide - 1], 0u) << "the cover did not reach the corner";
+  EXPECT_EQ(limited.NextClearRegion(), std::nullopt);
+  limited.RenderTargetCleared();
+  EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
+
+  // The same through a stage that does not clear, entered twice.
+  limited.SetViewport(0, 0, 100, 100);
+  limited.RenderTarget();
+  limited.SetViewport(0, 0, 20, 20);
+  limited.RenderTarget();
+  DrawCoverAndEdge(program, 3, 0.5f);
+  limited.SetViewport(0, 0, 100, 100);
+  limited.Clear();
+  EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
+}
+
 // A clear keeps the viewport set through SetViewport in force: what is
 // drawn after the clear, without setting the viewport again, lands in it
 // and is cleared by the next limited clear.

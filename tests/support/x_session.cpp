@@ -378,6 +378,32 @@ korvo::Status XSession::Drag(int button, int x0, int y0, int x1, int y1, int ste
   return frames();
 }
 
+korvo::Status XSession::TapButton(int button, int x, int y) {
+  if (auto window = NeedWindow(); !window) return window;
+  int root_x, root_y;
+  ::Window child;
+  if (!XTranslateCoordinates(x_->display, x_->window, x_->root, x, y, &root_x, &root_y, &child)) {
+    return korvo::Fail("the window is on another screen");
+  }
+  XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), True, CurrentTime);
+  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), False, CurrentTime);
+  return Sync();
+}
+
+korvo::Status XSession::MoveAndRelease(int button, int x, int y) {
+  if (auto window = NeedWindow(); !window) return window;
+  int root_x, root_y;
+  ::Window child;
+  if (!XTranslateCoordinates(x_->display, x_->window, x_->root, x, y, &root_x, &root_y, &child)) {
+    return korvo::Fail("the window is on another screen");
+  }
+  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), root_x, root_y, CurrentTime);
+  XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), False, CurrentTime);
+  std::erase(x_->held_buttons, static_cast<unsigned>(button));
+  return Sync();
+}
+
 korvo::Status XSession::Scroll(int steps) {
   if (auto window = NeedWindow(); !window) return window;
   unsigned button = steps > 0 ? 4 : 5;
@@ -386,6 +412,22 @@ korvo::Status XSession::Scroll(int steps) {
     XTestFakeButtonEvent(x_->display, button, False, CurrentTime);
   }
   return Sync();
+}
+
+korvo::Status XSession::ResizeWindow(int width, int height) {
+  if (auto window = NeedWindow(); !window) return window;
+  XResizeWindow(x_->display, x_->window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (auto synced = Sync(); !synced) return synced;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x_->display, x_->window, &attributes)) {
+    return korvo::Fail("the window is gone; " + viewer_.Describe());
+  }
+  width_ = attributes.width;
+  height_ = attributes.height;
+  if (width_ != width || height_ != height) {
+    return korvo::Fail("the window is " + std::to_string(width_) + " x " + std::to_string(height_) + " after resizing");
+  }
+  return {};
 }
 
 korvo::Status XSession::RequestClose() {

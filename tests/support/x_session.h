@@ -108,8 +108,18 @@ class XSession {
   // Presses at (x0, y0), moves to (x1, y1) in `steps` steps with a frame
   // after each, releases there; frames between as for Click.
   korvo::Status Drag(int button, int x0, int y0, int x1, int y1, int steps, Timeout timeout);
+  // Press where the pointer is, a move to (x, y) and the release, sent back
+  // to back in one flush, so the viewer is likely to receive all three in
+  // the same event poll.
+  korvo::Status TapButton(int button, int x, int y);
+  // A move to (x, y) and the release of a held button, in one flush.
+  korvo::Status MoveAndRelease(int button, int x, int y);
   // Wheel steps: positive scroll up (button 4), negative down (button 5).
   korvo::Status Scroll(int steps);
+
+  // Resizes the window as a window manager would (there is none on a bare
+  // X server) and takes the new size as the window's.
+  korvo::Status ResizeWindow(int width, int height);
 
   // Sends WM_PROTOCOLS / WM_DELETE_WINDOW to the window, as a window
   // manager does when the user closes it.

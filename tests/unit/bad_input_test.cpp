@@ -3,19 +3,25 @@
 // load what can be loaded and say what could not, and pipeline texts and PNG
 // images that the render library must refuse with an exact error.
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "graph/chart.h"
 #include "graph/config.h"
 #include "csv_load.h"
 #include "graph/csv.h"
@@ -216,12 +222,15 @@ PathResult AddToChart(const graph::CSVSource& source) {
 // Paths that cannot be opened, and devices, which are refused like them
 // (/dev/urandom would never end: a parse failure and a value per line until
 // memory runs out; /dev/zero is one endless line), add nothing, not even
-// the RowName series.
+// the RowName series. A name ending in a NUL byte is refused although the
+// file named by its part before the NUL exists.
 TEST_F(BadCsvPath, UnopenablePathsAndDevicesAddNothing) {
+  std::ofstream(dir_ + "/n.csv") << "1\n2\n";
   const struct {
     std::string path, error;
   } cases[] = {
       {dir_ + "/none.csv", "open " + dir_ + "/none.csv: No such file or directory"},
+      {dir_ + "/n.csv" + std::string(1, '\0'), "open " + dir_ + "/n.csv\\x00: Invalid argument"},
       {"/dev/urandom", "open /dev/urandom: a device, not a file"},
       {"/dev/zero", "open /dev/zero: a device, not a file"},
       {"/dev/null", "open /dev/null: a device, not a file"},
@@ -232,6 +241,20 @@ TEST_F(BadCsvPath, UnopenablePathsAndDevicesAddNothing) {
     EXPECT_EQ(result.printed, "");
     EXPECT_EQ(result.series, 0u);
   }
+}
+
+// A JSON "\u0000" in Filename reaches the loader whole, which refuses it
+// rather than opening the file named by the part before the NUL.
+TEST_F(BadCsvPath, NulInTheConfiguredFilenameIsRefused) {
+  std::ofstream(dir_ + "/n.csv") << "1\n2\n";
+  auto config = graph::DecodeConfig(R"({"CSVSources": [{"Filename": ")" + dir_ +
+                                        R"(/n.csv\u0000x", "ColumnNames": ["a"], "RowName": "t"}]})",
+                                    "chart.json");
+  ASSERT_TRUE(config.has_value()) << config.error().text;
+  PathResult result = AddToChart(config->CSVSources.at(0));
+  EXPECT_EQ(result.error, "open " + dir_ + "/n.csv\\x00x: Invalid argument");
+  EXPECT_EQ(result.printed, "");
+  EXPECT_EQ(result.series, 0u);
 }
 
 // Root reads any file whatever its mode, so the load runs in a child that
@@ -267,6 +290,77 @@ TEST_F(BadCsvPath, UnreadableFileAddsNothing) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   EXPECT_EQ(report, "open " + path + ": Permission denied|0");
+}
+
+// ---- Configuration paths -----------------------------------------------------
+
+// Runs work in a child process and returns what it wrote, or nothing when it
+// has not ended within the deadline (the child is then killed): a call that
+// waits for ever must fail the test, not hang it.
+std::optional<std::string> InChildWithin(const std::function<std::string()>& work, std::chrono::seconds deadline) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return std::nullopt;
+  pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    close(pipe_fds[0]);
+    std::string report = work();
+    ssize_t written = write(pipe_fds[1], report.data(), report.size());
+    _exit(written == ssize_t(report.size()) ? 0 : 4);
+  }
+  close(pipe_fds[1]);
+  std::string report;
+  auto end = std::chrono::steady_clock::now() + deadline;
+  pollfd readable{pipe_fds[0], POLLIN, 0};
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      close(pipe_fds[0]);
+      return std::nullopt;
+    }
+    char buffer[512];
+    ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    report.append(buffer, got);
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return report;
+}
+
+// The configuration path has the guards of a CSV path: a device is refused
+// (/dev/zero would be read until memory runs out), a named pipe that no
+// program writes to reads as empty at once, so it fails to decode, instead
+// of waiting for a writer. Each error comes before anything is built.
+TEST_F(BadCsvPath, ConfigurationPathsRefusedOrReadWithoutWaiting) {
+  const std::string fifo = dir_ + "/chart.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {"/dev/zero", "open /dev/zero: a device, not a file"},
+      {"/dev/null", "open /dev/null: a device, not a file"},
+      {fifo, fifo + ": parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+                    "expected '[', '{', or a literal"},
+      {dir_, "read " + dir_ + ": Is a directory"},
+      {dir_ + "/none.json", "open " + dir_ + "/none.json: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string> error = InChildWithin(
+        [&] {
+          testing::internal::CaptureStdout();
+          auto chart = graph::ChartFromConfigFile(c.path);
+          std::string printed = testing::internal::GetCapturedStdout();
+          return (chart ? std::string("built") : chart.error().text) + "|" + printed;
+        },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(error.has_value()) << c.path << ": still reading after 10 s";
+    EXPECT_EQ(*error, c.error + "|") << c.path;
+  }
 }
 
 // ---- Pipelines and PNG images ------------------------------------------------
@@ -314,6 +408,7 @@ std::string Png(int colorType, int bitDepth, size_t bytesPerPixel) {
 
 TEST(BadPng, TruncatedOrRefusedLayoutsFailWithTheirLine) {
   const std::string rgba = Png(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
+  const std::string rgb = Png(PNG_COLOR_TYPE_RGB, 8, 3);
   const struct {
     const char* what;
     std::string bytes;
@@ -323,8 +418,9 @@ TEST(BadPng, TruncatedOrRefusedLayoutsFailWithTheirLine) {
       {"signature only", rgba.substr(0, 8), "texture t.png: PNG data ends early (truncated)"},
       {"cut in the pixel data", rgba.substr(0, rgba.size() - 20), "texture t.png: PNG data ends early (truncated)"},
       {"a GIF", std::string("GIF89a\2\0\2\0\0\0\0;", 14), "texture t.png: Not a PNG file"},
-      {"RGB without alpha", Png(PNG_COLOR_TYPE_RGB, 8, 3),
-       "texture t.png decoded unrecognized format RGB 8-bit"},
+      {"RGB without alpha", rgb, "texture t.png decoded unrecognized format RGB 8-bit"},
+      {"RGB without alpha, cut in the pixel data", rgb.substr(0, rgb.size() - 20),
+       "texture t.png: PNG data ends early (truncated)"},
       {"16-bit RGBA", Png(PNG_COLOR_TYPE_RGB_ALPHA, 16, 8),
        "texture t.png decoded unrecognized format RGBA 16-bit"},
   };

@@ -45,18 +45,24 @@ TEST(Csv, LineEndsCrLfAndTheLastLine) {
   struct Case {
     const char* text;
     Floats a, b;
+    std::string printed;
   } cases[] = {
-      {"1,2\r\n3,4\r\n", {1, 3}, {2, 4}},
-      {"1,2\n3,4", {1, 3}, {2, 4}},  // a last line without a line feed
-      {"1,2\n3,4\n", {1, 3}, {2, 4}},  // no extra empty line at the end
-      {"1,2\r\r\n", {1}, {0}},         // only one CR is dropped
+      {"1,2\r\n3,4\r\n", {1, 3}, {2, 4}, ""},
+      {"1,2\n3,4", {1, 3}, {2, 4}, ""},    // a last line without a line feed
+      {"1,2\n3,4\n", {1, 3}, {2, 4}, ""},  // no extra empty line at the end
+      {"1,2\r\r\n", {1}, {0}, "Parse line 1 col 1 as float failed\n"},  // only one CR is dropped
+      // A CR without a line feed after it ends no line, not even the last.
+      {"1,2\n3,4\r", {1, 3}, {2, 0}, "Parse line 2 col 1 as float failed\n"},
+      {"1,2\r\n3\r", {1, 0}, {2, 0}, "Parse line 2 col 0 as float failed\n"},
+      {"1,2\r", {1}, {0}, "Parse line 1 col 1 as float failed\n"},
+      {"1,2\r3,4\r\n", {1}, {0}, "Parse line 1 col 1 as float failed\n"},
   };
   for (const auto& c : cases) {
     auto r = Load(Source({"a", "b"}), c.text);
     EXPECT_EQ(Values(r.data, "a"), c.a) << c.text;
     EXPECT_EQ(Values(r.data, "b"), c.b) << c.text;
+    EXPECT_EQ(r.printed, c.printed) << c.text;
   }
-  EXPECT_EQ(Load(Source({"a", "b"}), "1,2\r\r\n").printed, "Parse line 1 col 1 as float failed\n");
 }
 
 // Line numbers in messages count every line of the file, skipped and empty ones too.

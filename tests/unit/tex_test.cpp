@@ -105,15 +105,31 @@ TEST(DecodePngRgba, DataThatIsNotAPngGivesTheDecodersError) {
   }
 }
 
-// Every cut through a valid file, header and pixel data included, is an
-// error and never reads past the end.
+// Every cut through a valid file, header and pixel data included, is the
+// decoder's error and never reads past the end; in a layout that is refused
+// too, since the image is decoded before its layout is checked.
 TEST(DecodePngRgba, EveryTruncationIsAnError) {
-  std::string whole = testpng::Encode(Png(4, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, Bytes(48, 0x5A)));
-  ASSERT_TRUE(korvo::DecodePngRgba(whole, "t.png").has_value());
-  for (size_t length = 0; length < whole.size(); ++length) {
-    auto decoded = korvo::DecodePngRgba(std::string_view(whole).substr(0, length), "t.png");
-    ASSERT_FALSE(decoded.has_value()) << "cut at " << length;
-    EXPECT_TRUE(decoded.error().text.starts_with("texture t.png: ")) << decoded.error().text;
+  const struct {
+    testpng::Image image;
+    const char* whole;  // the error of the whole file, "" when it decodes
+  } cases[] = {
+      {Png(4, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8, Bytes(48, 0x5A)), ""},
+      {Png(4, 3, PNG_COLOR_TYPE_RGB, 8, Bytes(36, 0x5A)), "texture t.png decoded unrecognized format RGB 8-bit"},
+      {Png(3, 2, PNG_COLOR_TYPE_RGB_ALPHA, 16, Bytes(48, 0x5A)),
+       "texture t.png decoded unrecognized format RGBA 16-bit"},
+      {Interlaced(Palette(Png(5, 3, PNG_COLOR_TYPE_PALETTE, 4, Bytes(9, 0x10)))),
+       "texture t.png decoded unrecognized format palette 4-bit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whole);
+    std::string whole = testpng::Encode(c.image);
+    auto decoded = korvo::DecodePngRgba(whole, "t.png");
+    EXPECT_EQ(decoded ? "" : decoded.error().text, c.whole);
+    for (size_t length = 0; length < whole.size(); ++length) {
+      auto cut = korvo::DecodePngRgba(std::string_view(whole).substr(0, length), "t.png");
+      ASSERT_FALSE(cut.has_value()) << "cut at " << length;
+      EXPECT_TRUE(cut.error().text.starts_with("texture t.png: ")) << "cut at " << length << ": " << cut.error().text;
+    }
   }
 }
 

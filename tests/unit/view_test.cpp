@@ -2,10 +2,13 @@
 // case, and the operations that move, stretch, turn and scroll the view.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <limits>
+#include <vector>
 
 #include "graph/view.h"
 
@@ -55,6 +58,87 @@ TEST(ChartViewTest, FreshViewIsTheIdentityBothWays) {
   }
 }
 
+// ---- The transform as the literal single-precision product -----------------
+
+using Matrix = std::array<std::array<float, 4>, 4>;  // [row][column]
+
+// An ordinary single-precision product: each entry the sum of its four
+// products, taken in order.
+Matrix Product(const Matrix& a, const Matrix& b) {
+  Matrix c{};
+  for (int r = 0; r < 4; ++r) {
+    for (int col = 0; col < 4; ++col) {
+      float sum = a[r][0] * b[0][col];
+      for (int k = 1; k < 4; ++k) sum += a[r][k] * b[k][col];
+      c[r][col] = sum;
+    }
+  }
+  return c;
+}
+
+// I * Rx(rotupdown) * Ry(roty) * S * T, the factors written out row by row.
+Matrix LiteralTransform(const ChartView& v) {
+  const float ca = float(std::cos(double(v.rotupdown))), sa = float(std::sin(double(v.rotupdown)));
+  const float cb = float(std::cos(double(v.roty))), sb = float(std::sin(double(v.roty)));
+  const Matrix identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  const Matrix rx{{{1, 0, 0, 0}, {0, ca, -sa, 0}, {0, sa, ca, 0}, {0, 0, 0, 1}}};
+  const Matrix ry{{{cb, 0, sb, 0}, {0, 1, 0, 0}, {-sb, 0, cb, 0}, {0, 0, 0, 1}}};
+  const Matrix scale{{{v.scalex, 0, 0, 0}, {0, v.scaley, 0, 0}, {0, 0, v.scalez, 0}, {0, 0, 0, 1}}};
+  const Matrix translate{{{1, 0, 0, v.translatex}, {0, 1, 0, v.translatey}, {0, 0, 1, v.translatez}, {0, 0, 0, 1}}};
+  return Product(Product(Product(Product(identity, rx), ry), scale), translate);
+}
+
+// Equal bits, or both NaN (a NaN's payload is not part of the result).
+bool SameFloat(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+ChartView ViewOf(float tx, float ty, float tz, float roty, float rotupdown, float sx, float sy, float sz) {
+  return ChartView{tx, ty, tz, roty, rotupdown, sx, sy, sz};
+}
+
+// Views whose entries a double-precision product, another factor order or
+// a product not started from the identity would round or fill differently.
+struct ViewCase {
+  const char* what;
+  ChartView view;
+};
+std::vector<ViewCase> Views() {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  return {
+      {"fresh", NewChartView()},
+      {"every field set", TurnedView()},
+      {"steep and mirrored", ViewOf(3, -7, 0.25f, 2.9f, 1.5f, -0.75f, 1e-3f, 40)},
+      {"unbounded turn, far away", ViewOf(1e6f, -2.5e5f, 3.3f, 100, -1.5f, 1.61051f, 0.62092f, 7)},
+      {"thirds", ViewOf(1 / 3.0f, -2 / 3.0f, 0.1f, 0.7f, 0.2f, 3, 1 / 7.0f, 0.3f)},
+      {"NaN tilt", ViewOf(0.5f, 0.25f, 0, 0.3f, nan, 2, 3, 1)},
+      {"NaN turn", ViewOf(0.5f, 0.25f, 0, nan, 0.3f, 2, 3, 1)},
+      {"infinite translation", ViewOf(inf, 0.5f, 0, 0.4f, 0.1f, 1, 2, 1)},
+  };
+}
+
+TEST(ChartViewTest, TransformIsTheLiteralSinglePrecisionProduct) {
+  for (const ViewCase& c : Views()) {
+    const graph::Transform m = c.view.GraphXfrm();
+    const Matrix expected = LiteralTransform(c.view);
+    for (int col = 0; col < 4; ++col)
+      for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(SameFloat(m[4 * col + r], expected[r][col]))
+            << c.what << ": row " << r << " column " << col << ": " << m[4 * col + r] << " vs " << expected[r][col];
+  }
+}
+
+// With a NaN angle every entry is NaN, the rows the turn leaves alone too.
+TEST(ChartViewTest, ANaNAngleMakesTheWholeTransformNaN) {
+  for (bool tilt : {true, false}) {
+    ChartView view = TurnedView();
+    (tilt ? view.rotupdown : view.roty) = std::numeric_limits<float>::quiet_NaN();
+    const graph::Transform m = view.GraphXfrm();
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isnan(m[i])) << (tilt ? "tilt" : "turn") << " element " << i;
+  }
+}
+
 TEST(ChartViewTest, TransformIsRxRySTOnColumnVectors) {
   // Worked out in double: p + t, scaled, turned about y, then about x.
   const ChartView view = TurnedView();
@@ -64,6 +148,26 @@ TEST(ChartViewTest, TransformIsRxRySTOnColumnVectors) {
   const double x1 = cb * x + sb * z, z1 = -sb * x + cb * z;
   const double y2 = ca * y - sa * z1, z2 = sa * y + ca * z1;
   ExpectNear(ClipOf(view, p), Vec3{float(x1), float(y2), float(z2)}, 1e-5f);
+}
+
+// The inverse of the literal product (by the matrix library, whose method
+// is free) applied in single precision and divided by w.
+TEST(ChartViewTest, Screen2ChartInvertsTheLiteralProductInSinglePrecision) {
+  const Vec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3f, -0.7f, 0.1f}, {-0.55f, 0.95f, -2}};
+  for (const ViewCase& c : Views()) {
+    const Matrix m = LiteralTransform(c.view);
+    glm::mat4 forward;
+    for (int col = 0; col < 4; ++col)
+      for (int r = 0; r < 4; ++r) forward[col][r] = m[r][col];
+    const glm::mat4 inverse = glm::inverse(forward);
+    for (Vec3 p : points) {
+      const glm::vec4 v = inverse * glm::vec4(p.x, p.y, p.z, 1.0f);
+      const Vec3 back = c.view.Screen2Chart(p.x, p.y, p.z);
+      EXPECT_TRUE(SameFloat(back.x, v.x / v.w)) << c.what << " x at " << p.x << "," << p.y << "," << p.z;
+      EXPECT_TRUE(SameFloat(back.y, v.y / v.w)) << c.what << " y at " << p.x << "," << p.y << "," << p.z;
+      EXPECT_TRUE(SameFloat(back.z, v.z / v.w)) << c.what << " z at " << p.x << "," << p.y << "," << p.z;
+    }
+  }
 }
 
 TEST(ChartViewTest, Screen2ChartUndoesTheTransform) {
@@ -85,6 +189,13 @@ TEST(ChartViewTest, Screen2ChartIsNaNWhenTheScalesProductIsBelow1e20) {
       {0, 1, 1, true},                // a zero scale
       {1e-6f, 1e-6f, 1e-6f, false},   // 1e-18
       {-1, 1, 1, false},              // a mirror is not singular
+      // The bound is the single-precision 1e-20, a little below the double
+      // one: a product equal to it is not singular, the next float down is.
+      {1e-20f, 1, 1, false},
+      {std::nextafter(1e-20f, 0.0f), 1, 1, true},
+      {1, -1e-20f, 1, false},
+      {2, 1, 5e-21f, false},
+      {2, 1, std::nextafter(5e-21f, 0.0f), true},
   };
   for (const Case& c : cases) {
     ChartView view = NewChartView();
