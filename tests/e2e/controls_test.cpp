@@ -160,9 +160,17 @@ TEST_F(Controls, ClickWithinOnePollNeitherPicksNorPans) {
   auto& session = run_.session();
   ASSERT_TRUE(Ok(session.MovePointer(600, 150)));
   ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  // A still viewer waits for events and would wake on the press alone; with
+  // a key of the key table held it polls once per drawn frame, so a tap
+  // sent at once meets its release in one poll. Keypad 1 leaves this
+  // unturned view as it is.
+  ASSERT_TRUE(Ok(session.PressKey(XK_KP_1)));
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
   ASSERT_TRUE(Ok(session.TapButton(e2e::kLeftButton, 600, 150)));
   ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
   ASSERT_TRUE(Ok(session.TapButton(e2e::kLeftButton, 680, 110)));
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  ASSERT_TRUE(Ok(session.ReleaseKey(XK_KP_1)));
   ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
   auto still = run_.BoxNow(kGreen);
   ASSERT_TRUE(Ok(still));
