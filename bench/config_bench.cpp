@@ -20,6 +20,7 @@
 #include <string>
 
 #include "graph/config.h"
+#include "own_memory.h"
 
 namespace {
 
@@ -43,20 +44,6 @@ std::string ListsConfig(size_t bytes) {
     text += (k ? ",{\"Name\":\"k" : "{\"Name\":\"k") + std::to_string(k) + "\",\"Value\":" + std::to_string(k) + ".5}";
   return text + "]}";
 }
-
-size_t StatusBytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == key) {
-      size_t kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes * 1024;
-    }
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Measure(benchmark::State& state, const std::string& text) {
   size_t peak = 0;

@@ -24,6 +24,7 @@
 
 #include "graph/config.h"
 #include "graph/csv.h"
+#include "own_memory.h"
 
 namespace {
 
@@ -84,21 +85,6 @@ void Generate(const BenchFile& file) {
   std::fwrite(block.data(), 1, block.size(), out);
   std::fclose(out);
 }
-
-// The resident size now and at its peak since the last ResetPeak, in bytes.
-size_t StatusBytes(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == key) {
-      size_t kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes * 1024;
-    }
-  return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Loads the file once with load(path) and reports speed and memory.
 template <class Load>
