@@ -287,6 +287,11 @@ TEST(DecodeConfig, LongListsKeepEveryEntry) {
 // numbers where plot records are due) asks for more than there is, and the
 // decode goes on to name the first number.
 TEST(DecodeConfig, CountedSizeBeyondTheAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's own allocator reserves its regions up front and dies,
+  // rather than failing an allocation, once an address-space limit is near.
+  GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
+#endif
   std::string text = R"({"Plots": [{})";
   for (int k = 0; k < 1'000'000; ++k) text += ",1";
   text += "]}";
