@@ -1,7 +1,6 @@
-// One frame, stage by stage. Every stage change resets the viewport to the
-// stage's framebuffer, so each stage sets it back to the window's size
-// before it draws: the chart is drawn into the lower-left dimx x dimy part
-// of staging. The viewport and the line width go through the pipeline,
+// One frame, stage by stage. Every stage is entered with the window's
+// viewport, and each sets it again before it draws: the chart is drawn
+// into the lower-left dimx x dimy part of staging. The viewport and the line width go through the pipeline,
 // which records them for staging, so that stage 0 clears only what the
 // frames since its last clear drew into instead of all 4096 x 4096 pixels.
 #include "graph/frame.h"
@@ -80,15 +79,17 @@ void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy) {
   Transform graphxfrm = view.GraphXfrm();
   scene.chart.View = view;
 
-  scene.pipeline.UseStage(0);
+  // Each stage is entered with the window's viewport, so staging's own is
+  // never in force and no query watches it.
+  scene.pipeline.UseStage(0, 0, 0, dimx, dimy);
   DrawPlots(scene, dimx, dimy);
-  scene.pipeline.Step();
+  scene.pipeline.Step(0, 0, dimx, dimy);
   DrawPlots(scene, dimx, dimy);
-  scene.pipeline.Step();
+  scene.pipeline.Step(0, 0, dimx, dimy);
   DrawPlots(scene, dimx, dimy);
-  scene.pipeline.Step();
+  scene.pipeline.Step(0, 0, dimx, dimy);
   DrawAxes(scene, view, graphxfrm, dimx, dimy);
-  scene.pipeline.Step();
+  scene.pipeline.Step(0, 0, dimx, dimy);
   CopyToWindow(scene, dimx, dimy);
 }
 
