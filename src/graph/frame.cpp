@@ -1,12 +1,15 @@
-// One frame, stage by stage. Every stage change resets the viewport to the
-// stage's framebuffer, so each stage sets it back to the window's size
-// before it draws: the chart is drawn into the lower-left dimx x dimy part
-// of staging. The viewport and the line width go through the pipeline,
+// One frame, stage by stage. Every stage is entered with the window's
+// viewport, and each sets it again before it draws: the chart is drawn
+// into the lower-left dimx x dimy part of staging. The viewport and the line width go through the pipeline,
 // which records them for staging, so that stage 0 clears only what the
 // frames since its last clear drew into instead of all 4096 x 4096 pixels.
 #include "graph/frame.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 #include "graph/axes.h"
 #include "korvo/print.h"
@@ -55,23 +58,38 @@ void CopyToWindow(Scene& scene, int dimx, int dimy) {
 }  // namespace
 
 void KeepFreedMemory() {
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Blocks larger than the mmap threshold would each be mapped anew, in
+  // small pages, and unmapped when freed.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // Grows the heap and marks it for huge pages, then frees the block: it
+  // stays as the heap's free top (below the trim threshold), and what is
+  // allocated next is carved from it. Untouched, it takes no memory.
+  constexpr size_t kHugeHeapBytes = size_t(768) << 20;
+  constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
+  void* block = std::malloc(kHugeHeapBytes);
+  if (block == nullptr) return;
+  const uintptr_t start = (uintptr_t(block) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const uintptr_t end = (uintptr_t(block) + kHugeHeapBytes) & ~(kHugePageBytes - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  std::free(block);
 }
 
 void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy) {
   Transform graphxfrm = view.GraphXfrm();
   scene.chart.View = view;
 
-  scene.pipeline.UseStage(0);
+  // Each stage is entered with the window's viewport, so staging's own is
+  // never in force and no query watches it.
+  scene.pipeline.UseStage(0, 0, 0, dimx, dimy);
   DrawPlots(scene, dimx, dimy);
-  scene.pipeline.Step();
+  scene.pipeline.Step(0, 0, dimx, dimy);
   DrawPlots(scene, dimx, dimy);
-  scene.pipeline.Step();
+  scene.pipeline.Step(0, 0, dimx, dimy);
   DrawPlots(scene, dimx, dimy);
-  scene.pipeline.Step();
+  scene.pipeline.Step(0, 0, dimx, dimy);
   DrawAxes(scene, view, graphxfrm, dimx, dimy);
-  scene.pipeline.Step();
+  scene.pipeline.Step(0, 0, dimx, dimy);
   CopyToWindow(scene, dimx, dimy);
 }
 

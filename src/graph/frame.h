@@ -24,12 +24,16 @@ struct Scene {
 };
 
 // Keeps memory the process frees for its next allocations instead of giving
-// it back to the system: blocks up to 32 MiB come from the heap, and the
-// heap's free top is not trimmed below 256 MiB. The software GL driver
-// frees and allocates large buffers in every frame, and each page newly
-// taken from the system costs a page fault on first touch (about 10 us on
-// a virtual machine), which otherwise dominates small frames. Call once at
-// start-up, before anything is allocated in quantity.
+// it back to the system: every block comes from the heap, and the heap's
+// free top is not trimmed below 1 GiB. The software GL driver frees and
+// allocates large buffers in every frame, and each page newly taken from
+// the system costs a page fault on first touch (about 10 us on a virtual
+// machine), which otherwise dominates small frames. The heap's first
+// 768 MiB are marked for huge pages, one fault per 2 MiB instead of one per
+// 4 KiB: the driver zero-fills staging's two 64 MiB attachments as it makes
+// them (about 400 ms of faults in small pages), and the first frame of a
+// large chart bins its points in hundreds of MiB. Untouched, they take no
+// memory. Call once at start-up, before anything is allocated in quantity.
 void KeepFreedMemory();
 
 // Draws one frame through the pipeline's stages into the window's back

@@ -103,6 +103,23 @@ void Fbo::RenderTargetCleared() {
   BeginEntryWatch();
 }
 
+void Fbo::RenderTarget(int x, int y, int viewportwidth, int viewportheight) {
+  EndEntryWatch();
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  // A viewport GL refuses leaves none recorded: the next clear is whole.
+  recordedViewport.reset();
+  SetViewport(x, y, viewportwidth, viewportheight);
+}
+
+void Fbo::RenderTargetCleared(int x, int y, int viewportwidth, int viewportheight) {
+  EndEntryWatch();
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  ClearRecorded();
+  drawnSinceClear.reset();
+  recordedViewport.reset();
+  SetViewport(x, y, viewportwidth, viewportheight);
+}
+
 void Fbo::BeginEntryWatch() {
   // Only Fbos run this kind of query; one left running by another target
   // watches nothing of this one, so it ends here (its owner still reads it).

@@ -107,6 +107,15 @@ struct Fbo {
   // stages that clear when entered. Needs a current GL context.
   void RenderTargetCleared();
 
+  // RenderTarget and RenderTargetCleared with the viewport (x, y,
+  // viewportwidth, viewportheight) set through SetViewport at once in place
+  // of RenderTarget's own, which so is never in force: no query watches for
+  // drawing with it. The software driver passes over every tile of the
+  // target to begin and end a query, which costs a frame of a small chart a
+  // third of its time. Needs a current GL context.
+  void RenderTarget(int x, int y, int viewportwidth, int viewportheight);
+  void RenderTargetCleared(int x, int y, int viewportwidth, int viewportheight);
+
   // Sets the viewport of the bound framebuffer (RenderTarget) to (x, y,
   // width, height) and records it for the next clear, widened by the reach
   // of the line width and point size in force. It replaces RenderTarget's

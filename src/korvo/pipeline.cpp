@@ -125,7 +125,13 @@ Result<Pipeline> LoadNamedPipeline(std::string_view name) {
   return pipeline;
 }
 
-void Pipeline::UseStage(int stageindex) {
+void Pipeline::UseStage(int stageindex) { EnterStage(stageindex, std::nullopt); }
+
+void Pipeline::UseStage(int stageindex, int x, int y, int width, int height) {
+  EnterStage(stageindex, Viewport{x, y, width, height});
+}
+
+void Pipeline::EnterStage(int stageindex, const std::optional<Viewport>& viewport) {
   if (stageindex < 0 || size_t(stageindex) >= Stages.size()) return;
   At = stageindex;
   const Pipestage& stage = Stages[stageindex];
@@ -133,11 +139,17 @@ void Pipeline::UseStage(int stageindex) {
   auto target = stage.Fbo.empty() ? Fbos.end() : Fbos.find(stage.Fbo);
   if (target == Fbos.end()) {
     RenderTargetScreen();
+    if (viewport) glViewport(viewport->x, viewport->y, viewport->width, viewport->height);
     if (stage.Clearfirst) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (!viewport) {
+    if (stage.Clearfirst)
+      target->second.RenderTargetCleared();
+    else
+      target->second.RenderTarget();
   } else if (stage.Clearfirst) {
-    target->second.RenderTargetCleared();
+    target->second.RenderTargetCleared(viewport->x, viewport->y, viewport->width, viewport->height);
   } else {
-    target->second.RenderTarget();
+    target->second.RenderTarget(viewport->x, viewport->y, viewport->width, viewport->height);
   }
 
   for (const auto& [unit, asset] : stage.Textures) {
@@ -210,6 +222,12 @@ bool Pipeline::MatchMtl(std::string_view mtl) const {
 bool Pipeline::Step() {
   if (size_t(At) + 1 >= Stages.size()) return false;
   UseStage(At + 1);
+  return true;
+}
+
+bool Pipeline::Step(int x, int y, int width, int height) {
+  if (size_t(At) + 1 >= Stages.size()) return false;
+  UseStage(At + 1, x, y, width, height);
   return true;
 }
 

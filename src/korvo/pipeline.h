@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,11 @@ struct Pipeline {
   // outside the stages does nothing. Needs a current GL context.
   void UseStage(int stageindex);
 
+  // UseStage with the viewport (x, y, width, height) for the stage's draws
+  // set at once, as SetViewport sets it: an FBO's own viewport is never in
+  // force, so the FBO need not watch for drawing with it (see Fbo).
+  void UseStage(int stageindex, int x, int y, int width, int height);
+
   // Sets the viewport for the current stage's draws: for a stage that draws
   // into an FBO through Fbo::SetViewport, which records it so that the next
   // clear can be limited to it; for the window, or with no stage, plainly.
@@ -96,8 +102,14 @@ struct Pipeline {
   // Enters the next stage and returns true; at the last stage does nothing
   // and returns false. Needs a current GL context.
   bool Step();
+  // Step with the next stage entered as UseStage with a viewport enters it.
+  bool Step(int x, int y, int width, int height);
 
  private:
+  struct Viewport {
+    int x, y, width, height;
+  };
+  void EnterStage(int stageindex, const std::optional<Viewport>& viewport);
   // The FBO the current stage draws into; null for the window.
   Fbo* CurrentTarget();
   // The current stage; none when At names no stage.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_context.h"
@@ -315,6 +316,54 @@ TEST_F(LimitedClearTest, ClearKeepsTheViewportInForceForTheNextClear) {
   limited.Clear();
   EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
   EXPECT_EQ(Colours(limited), std::vector<uint8_t>(size_t(kSide) * kTall * 4, 0));
+}
+
+// Entering with the viewport to draw with, as the viewer's stages enter:
+// frames of viewports that shrink, move and grow leave what whole clears
+// leave, the clears stay limited, and no query runs after any entry (its
+// begin and end pass over every tile of the target in the software driver).
+TEST_F(LimitedClearTest, EnteringWithAViewportClearsLikeAWholeClearAndRunsNoQuery) {
+  korvo::Shader program = CoverProgram();
+  korvo::Fbo limited = Target();
+  korvo::Fbo whole = Target();
+  auto runningQuery = [] {
+    GLint running = -1;
+    glGetQueryiv(GL_ANY_SAMPLES_PASSED, GL_CURRENT_QUERY, &running);
+    return running;
+  };
+  const struct {
+    Viewport cleared, entered;
+  } frames[] = {
+      {{0, 0, 900, 480}, {0, 0, 900, 480}},
+      {{0, 0, 300, 200}, {700, 300, 60, 40}},
+      {{500, 100, 100, 50}, {0, 0, 1024, 512}},
+      {{0, 0, 120, 60}, {0, 0, 120, 60}},
+  };
+  unsigned base = 1;
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(testing::Message() << "frame " << base);
+    const float shade = float(base % 7) / 7.0f;
+    if (base > 1) {
+      ASSERT_TRUE(limited.NextClearRegion().has_value()) << "the clear would be whole";
+    }
+    const Viewport& c = frame.cleared;
+    limited.RenderTargetCleared(c.x, c.y, c.width, c.height);
+    EXPECT_EQ(runningQuery(), 0);
+    DrawCoverAndEdge(program, base, shade, &limited);
+    const Viewport& e = frame.entered;
+    limited.RenderTarget(e.x, e.y, e.width, e.height);
+    EXPECT_EQ(runningQuery(), 0);
+    DrawCoverAndEdge(program, base + 100, shade, &limited);
+    ClearWhole(whole);
+    for (const auto& [v, offset] : {std::pair{c, 0u}, std::pair{e, 100u}}) {
+      glViewport(v.x, v.y, v.width, v.height);
+      DrawCoverAndEdge(program, base + offset, shade);
+    }
+    ++base;
+    ASSERT_EQ(limited.ReadUint32(1), whole.ReadUint32(1));
+    ASSERT_EQ(Colours(limited), Colours(whole));
+  }
+  EXPECT_TRUE(limited.endedQueries.empty() && limited.entryQuery == 0u);
 }
 
 // ---- The viewer's frames ---------------------------------------------------
