@@ -1,8 +1,9 @@
 // One frame, stage by stage. Every stage is entered with the window's
-// viewport, and each sets it again before it draws: the chart is drawn
-// into the lower-left dimx x dimy part of staging. The viewport and the line width go through the pipeline,
-// which records them for staging, so that stage 0 clears only what the
-// frames since its last clear drew into instead of all 4096 x 4096 pixels.
+// viewport, and each sets it again before it draws: the chart is drawn into
+// the lower-left dimx x dimy part of staging. The viewport and the line
+// width go through the pipeline, which records them for staging, so that
+// stage 0 clears only what the frames since its last clear drew into
+// instead of all 4096 x 4096 pixels.
 #include "graph/frame.h"
 
 #include <malloc.h>
