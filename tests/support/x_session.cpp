@@ -175,6 +175,16 @@ korvo::Status XSession::NeedWindow() const {
   return {};
 }
 
+korvo::Result<XSession::ScreenPoint> XSession::ToScreen(int x, int y) const {
+  if (auto window = NeedWindow(); !window) return korvo::Fail(window.error());
+  ScreenPoint screen;
+  ::Window child;
+  if (!XTranslateCoordinates(x_->display, x_->window, x_->root, x, y, &screen.x, &screen.y, &child)) {
+    return korvo::Fail("the window is on another screen");
+  }
+  return screen;
+}
+
 int XSession::PumpEvents(int wait_ms) {
   Display* display = x_->display;
   if (wait_ms > 0 && XPending(display) == 0) {
@@ -333,13 +343,9 @@ korvo::Status XSession::HoldKey(KeySymbol key, int frames, Timeout timeout) {
 }
 
 korvo::Status XSession::MovePointer(int x, int y) {
-  if (auto window = NeedWindow(); !window) return window;
-  int root_x, root_y;
-  ::Window child;
-  if (!XTranslateCoordinates(x_->display, x_->window, x_->root, x, y, &root_x, &root_y, &child)) {
-    return korvo::Fail("the window is on another screen");
-  }
-  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), root_x, root_y, CurrentTime);
+  auto screen = ToScreen(x, y);
+  if (!screen) return korvo::Fail(screen.error());
+  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), screen->x, screen->y, CurrentTime);
   return Sync();
 }
 
@@ -379,26 +385,18 @@ korvo::Status XSession::Drag(int button, int x0, int y0, int x1, int y1, int ste
 }
 
 korvo::Status XSession::TapButton(int button, int x, int y) {
-  if (auto window = NeedWindow(); !window) return window;
-  int root_x, root_y;
-  ::Window child;
-  if (!XTranslateCoordinates(x_->display, x_->window, x_->root, x, y, &root_x, &root_y, &child)) {
-    return korvo::Fail("the window is on another screen");
-  }
+  auto screen = ToScreen(x, y);
+  if (!screen) return korvo::Fail(screen.error());
   XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), True, CurrentTime);
-  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), root_x, root_y, CurrentTime);
+  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), screen->x, screen->y, CurrentTime);
   XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), False, CurrentTime);
   return Sync();
 }
 
 korvo::Status XSession::MoveAndRelease(int button, int x, int y) {
-  if (auto window = NeedWindow(); !window) return window;
-  int root_x, root_y;
-  ::Window child;
-  if (!XTranslateCoordinates(x_->display, x_->window, x_->root, x, y, &root_x, &root_y, &child)) {
-    return korvo::Fail("the window is on another screen");
-  }
-  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), root_x, root_y, CurrentTime);
+  auto screen = ToScreen(x, y);
+  if (!screen) return korvo::Fail(screen.error());
+  XTestFakeMotionEvent(x_->display, DefaultScreen(x_->display), screen->x, screen->y, CurrentTime);
   XTestFakeButtonEvent(x_->display, static_cast<unsigned>(button), False, CurrentTime);
   std::erase(x_->held_buttons, static_cast<unsigned>(button));
   return Sync();

@@ -135,6 +135,13 @@ class XSession {
  private:
   struct XState;
   korvo::Status NeedWindow() const;
+  // The screen position of window point (x, y); fails without a window or
+  // when the window is on another screen.
+  struct ScreenPoint {
+    int x;
+    int y;
+  };
+  korvo::Result<ScreenPoint> ToScreen(int x, int y) const;
   korvo::Status Sync();
   // Handles queued events; waits at most `wait_ms` for one to arrive.
   // Returns the number of frames (damage reports) among them.
