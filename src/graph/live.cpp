@@ -59,7 +59,13 @@ bool LiveChart::FinishReload(Scene& scene) {
   return true;
 }
 
+void LiveChart::Stop() {
+  StopFollowing();
+  stopped_ = true;
+}
+
 bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view) {
+  if (stopped_) return false;
   if (presses.fit > 0) {
     keepfitted_ = fitconfigured_;
     fitted_ = view;

@@ -45,6 +45,10 @@ class LiveChart {
   // when the chart changed, so that a frame must be drawn.
   bool Update(const KeyPresses& presses, Scene& scene, ChartView& view);
 
+  // Stops following, so that no followed file prints after the run's last
+  // line; R and Update do nothing after it.
+  void Stop();
+
   // What appending has cost so far, and the bytes the follower read.
   const AppendCounters& Counters() const { return counters_; }
   uint64_t BytesRead() const { return follower_ ? follower_->BytesRead() + bytesreadbefore_ : bytesreadbefore_; }
@@ -60,6 +64,7 @@ class LiveChart {
   bool keepfitted_;     // followed data refits the view while it is the fitted one
   ChartView fitted_;    // the view the last fit gave
   std::unique_ptr<FileFollower> follower_;
+  bool stopped_ = false;
   uint64_t bytesreadbefore_ = 0;  // read by followers of earlier charts
   std::optional<Config> reloading_;
   std::future<SeriesMap> reloadseries_;

@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- End -----------------------------------------------------------------
+  live.Stop();
   Println("Exit OK");
   return korvo::ExitStatus(0);
 }
