@@ -9,17 +9,23 @@
 // uploaded_per_new, the bytes uploaded to GL buffers divided by 4 bytes
 // per new value (1 when nothing is uploaded twice); copied_MB, the bytes
 // the GL copied from outgrown buffers to their doubled successors;
-// grown, how many buffers were replaced. Then, the writer still writing,
+// grown, how many buffers were replaced; cpu_percent, the processor time
+// of the whole process over the 5 s (follower, appends and the writer
+// itself) in % of one core. Then, the writer still writing,
 // 20 marker lines written alone: append_latency_ms_median and _max, from
 // the write until the marker's values are in the buffers, ready for the
 // next frame.
 //
 // Viewer (the real binary through the end-to-end harness): after its
 // start-up, 20 frames asked for by repaint requests give the processor
-// time of one frame of the chart (frame_cpu_ms). Then 10 s of writing:
-// cpu_percent, the process's processor time over those 10 s in % of one
-// core; frames, the frames drawn meanwhile; beyond_drawing_percent,
-// cpu_percent less frames x frame_cpu_ms; rchar_per_written, the bytes
+// time of one frame of the chart (frame_cpu_ms), and 20 more right after
+// the 10 s of writing below, with all the points followed so far drawn too
+// (frame_cpu_ms_after). Then 10 s of
+// writing: cpu_percent, the process's processor time over those 10 s in %
+// of one core; frames, the frames drawn meanwhile;
+// beyond_drawing_percent_at_most and _at_least, cpu_percent less frames x
+// frame_cpu_ms (the cheapest frame) or x frame_cpu_ms_after (the dearest),
+// which bracket the processor time not spent drawing; rchar_per_written, the bytes
 // the process read by system calls (/proc/<pid>/io rchar: the file, X
 // events, inotify) divided by the bytes written. Last, with the writing
 // going on, 10 marker points, each written alone in an empty part of the
@@ -44,6 +50,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -199,10 +206,13 @@ void BM_Appending(benchmark::State& state) {
       return seen;
     };
     std::vector<double> latencies;
+    double cpu = 0;
     {
       Writer writer(scenario);
+      const double cpuBefore = e2e::ProcessCpuSeconds(getpid());
       const auto end = Clock::now() + 5s;
       while (Clock::now() < end) apply(0);
+      cpu = e2e::ProcessCpuSeconds(getpid()) - cpuBefore;
       // Markers written beside the running writer: from the write to their
       // values in the buffers, ready for the next frame.
       for (int k = 1; k <= 20; ++k) {
@@ -220,6 +230,7 @@ void BM_Appending(benchmark::State& state) {
       for (const auto& column : batch.columns) values += column.size();
       graph::AppendBatch(chart, index, batch, counters);
     }
+    state.counters["cpu_percent"] = cpu / 5 * 100;
     state.counters["written_MB"] = double(scenario.written) / 1e6;
     state.counters["read_per_written"] = double(follower.BytesRead()) / double(scenario.written);
     state.counters["uploaded_per_new"] = double(counters.uploadedbytes) / double(values * sizeof(float));
@@ -275,7 +286,7 @@ void BM_Viewer(benchmark::State& state) {
       return;
     }
 
-    Writer writer(scenario);
+    std::optional<Writer> writer(std::in_place, scenario);
     const uint64_t written = scenario.written;
     const double cpu = e2e::ProcessCpuSeconds(pid), chars = ReadChars(pid);
     auto frames = session.CountFramesDuring(10s);
@@ -286,6 +297,17 @@ void BM_Viewer(benchmark::State& state) {
       return;
     }
 
+    // The frames while following drew the points followed so far as well,
+    // up to all of them at the end: one frame's time again, with all.
+    writer.reset();
+    const double beforeLast = e2e::ProcessCpuSeconds(pid);
+    if (korvo::Status drawn = session.WaitFrames(kFrames, 120s); !drawn) {
+      state.SkipWithError(drawn.error().text.c_str());
+      return;
+    }
+    const double frameLast = (e2e::ProcessCpuSeconds(pid) - beforeLast) / kFrames;
+
+    writer.emplace(scenario);
     std::vector<double> latencies;
     for (int k = 0; k < 10; ++k) {
       // Marker k at (-0.9 + 0.18 k, 0.8): window pixel (40 + 72 k, 60).
@@ -305,9 +327,12 @@ void BM_Viewer(benchmark::State& state) {
     session.viewer().Kill();
     state.SetIterationTime(10);
     state.counters["frame_cpu_ms"] = frame * 1000;
+    state.counters["frame_cpu_ms_after"] = frameLast * 1000;
     state.counters["cpu_percent"] = (cpuAfter - cpu) / 10 * 100;
     state.counters["frames"] = *frames;
-    state.counters["beyond_drawing_percent"] = ((cpuAfter - cpu) - *frames * frame) / 10 * 100;
+    // Each frame cost at least the first and at most the last frame time.
+    state.counters["beyond_drawing_percent_at_most"] = ((cpuAfter - cpu) - *frames * frame) / 10 * 100;
+    state.counters["beyond_drawing_percent_at_least"] = ((cpuAfter - cpu) - *frames * frameLast) / 10 * 100;
     state.counters["rchar_per_written"] = (charsAfter - chars) / double(writtenAfter - written);
     state.counters["latency_ms_median"] = Median(latencies);
     state.counters["latency_ms_max"] = *std::max_element(latencies.begin(), latencies.end());
