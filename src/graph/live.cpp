@@ -38,11 +38,7 @@ void LiveChart::StartFollowing(const Config& config, const Chart& chart) {
   if (!files.empty()) follower_ = std::make_unique<FileFollower>(std::move(files), wake_);
 }
 
-void LiveChart::StopFollowing() {
-  if (!follower_) return;
-  bytesreadbefore_ += follower_->BytesRead();
-  follower_.reset();
-}
+void LiveChart::StopFollowing() { follower_.reset(); }
 
 bool LiveChart::FinishReload(Scene& scene) {
   if (reloadseries_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
@@ -82,8 +78,10 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view)
 
   bool grown = false;
   if (follower_) {
+    // What appending costs is counted for the benchmark, not here.
+    AppendCounters counters;
     for (auto& [index, batch] : follower_->Take()) {
-      AppendBatch(scene.chart, index, batch, counters_);
+      AppendBatch(scene.chart, index, batch, counters);
       grown = true;
     }
     if (grown) UpdatePlots(scene.chart);

@@ -49,10 +49,6 @@ class LiveChart {
   // line; R and Update do nothing after it.
   void Stop();
 
-  // What appending has cost so far, and the bytes the follower read.
-  const AppendCounters& Counters() const { return counters_; }
-  uint64_t BytesRead() const { return follower_ ? follower_->BytesRead() + bytesreadbefore_ : bytesreadbefore_; }
-
  private:
   void StartFollowing(const Config& config, const Chart& chart);
   void StopFollowing();
@@ -65,10 +61,8 @@ class LiveChart {
   ChartView fitted_;    // the view the last fit gave
   std::unique_ptr<FileFollower> follower_;
   bool stopped_ = false;
-  uint64_t bytesreadbefore_ = 0;  // read by followers of earlier charts
   std::optional<Config> reloading_;
   std::future<SeriesMap> reloadseries_;
-  AppendCounters counters_;
 };
 
 }  // namespace graph
