@@ -7,6 +7,7 @@
 #include <random>
 
 #include "graph/csv.h"
+#include "graph/followed_series.h"
 #include "korvo/escape.h"
 #include "korvo/print.h"
 
@@ -65,8 +66,11 @@ PlotAndOffset Chart::UidToPlotAndOffset(uint64_t uid) const {
 
 SeriesMap LoadSeries(const Config& config) {
   SeriesMap data;
-  for (const CSVSource& source : config.CSVSources) {
-    if (auto loaded = source.addToChart(data); !loaded) korvo::Println(loaded.error().text);
+  for (size_t i = 0; i < config.CSVSources.size(); ++i) {
+    const CSVSource& source = config.CSVSources[i];
+    // A followed file is read by its follower once the chart stands.
+    auto loaded = Followed(config, source) ? RegisterFollowedSource(source, i, data) : source.addToChart(data);
+    if (!loaded) korvo::Println(loaded.error().text);
   }
   for (const ConstSource& source : config.ConstSources) {
     if (data.contains(source.Name)) {

@@ -9,7 +9,7 @@ std::span<const korvo::JsonField<CSVSource>> JsonFields(const CSVSource*) {
   static const korvo::JsonField<CSVSource> fields[] = {
       Field<&CSVSource::Filename>("Filename"), Field<&CSVSource::ColumnNames>("ColumnNames"),
       Field<&CSVSource::RowName>("RowName"),   Field<&CSVSource::SkipRows>("SkipRows"),
-      Field<&CSVSource::RowOffset>("RowOffset"),
+      Field<&CSVSource::RowOffset>("RowOffset"), Field<&CSVSource::Follow>("Follow"),
   };
   return fields;
 }
@@ -42,9 +42,12 @@ std::span<const korvo::JsonField<Config>> JsonFields(const Config*) {
       Field<&Config::ConstSources>("ConstSources"),
       Field<&Config::Plots>("Plots"),
       Field<&Config::View>("View"),
+      Field<&Config::Follow>("Follow"),
   };
   return fields;
 }
+
+bool Followed(const Config& config, const CSVSource& source) { return config.Follow || source.Follow; }
 
 korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& filename) {
   auto config = korvo::DecodeJsonEvents<Config>(text, filename);

@@ -24,6 +24,7 @@ struct CSVSource {
   std::string RowName;                   // if set, a series of line numbers plus RowOffset
   int64_t SkipRows = 0;                  // lines skipped at the start of the file
   float RowOffset = 0;
+  bool Follow = false;  // watch the file and read what is appended (follow.h)
 
   // Reads Filename and adds its columns to Data (see csv.h). The error is set
   // only when the file cannot be opened, is a character or block device, or
@@ -58,7 +59,11 @@ struct Config {
   std::vector<ConstSource> ConstSources;
   std::vector<PlotConfig> Plots;
   ViewConfig View;  // how the view and the readout start (view_config.h)
+  bool Follow = false;  // follow every CSV source, as if each had Follow set
 };
+
+// Whether source is followed: its own Follow or the configuration's.
+bool Followed(const Config& config, const CSVSource& source);
 
 // Field tables for the event decoder (korvo/json.h), one per record;
 // a new record of the file needs its own table and one Field line where it

@@ -351,6 +351,64 @@ korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
   return addToChart(Data, memory);
 }
 
+std::vector<std::string> CsvColumnNames(const CSVSource& source) {
+  std::vector<std::string> names;
+  for (const std::string& name : source.ColumnNames)
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return names;
+}
+
+void ParseCsvLines(const CSVSource& source, std::string_view text, CsvLinesState& state,
+                   std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers) {
+  const std::vector<std::string> names = CsvColumnNames(source);
+  columns.resize(names.size());
+  // By field position: the column it goes to, or null for a skipped field.
+  std::vector<std::vector<float>*> targets;
+  for (const std::string& name : source.ColumnNames)
+    targets.push_back(name.empty() ? nullptr : &columns[std::find(names.begin(), names.end(), name) - names.begin()]);
+  while (!targets.empty() && targets.back() == nullptr) targets.pop_back();
+
+  const char* line = text.data();
+  const char* const stop = text.data() + text.size();
+  while (!state.stopped && line < stop) {
+    const char* lineEnd = static_cast<const char*>(std::memchr(line, '\n', stop - line));
+    if (lineEnd == nullptr) return;
+    if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) {
+      korvo::Println("Stopped reading", korvo::EscapeName(source.Filename), "at line",
+                     std::to_string(state.row + 1) + ":",
+                     "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      state.stopped = true;
+      return;
+    }
+    const char* end = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+    const char* field = line;  // start of field k; nullptr once the line has no more fields
+    line = lineEnd + 1;
+    if (state.row < source.SkipRows) {
+      ++state.row;
+      continue;
+    }
+    const int64_t n = ++state.row;
+    if (!source.RowName.empty()) rownumbers.push_back(static_cast<float>(n) + source.RowOffset);
+    for (size_t k = 0; k < targets.size(); ++k) {
+      std::vector<float>* target = targets[k];
+      if (field == nullptr) {
+        if (target) target->push_back(0);
+        continue;
+      }
+      const char* fieldEnd;
+      if (target) {
+        FieldParse parsed = ParseField(field, end);
+        if (!parsed.ok) korvo::Println("Parse line", n, "col", k, "as float failed");
+        target->push_back(parsed.value);
+        fieldEnd = parsed.end;
+      } else {
+        fieldEnd = FieldEnd(field, end);
+      }
+      field = fieldEnd == end ? nullptr : fieldEnd + 1;
+    }
+  }
+}
+
 korvo::Result<int> OpenDataFile(const std::string& path) {
   // The system would take the name only up to a NUL byte and open another
   // file than the one named.

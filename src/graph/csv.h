@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graph/config.h"
 #include "graph/memory_budget.h"
@@ -62,6 +64,27 @@ void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Da
 // LoadCsv on a stream, read until its end; a stream that goes bad before its
 // end is a read error.
 void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Data);
+
+// Where a CSV text read piece by piece stands between pieces.
+struct CsvLinesState {
+  int64_t row = 0;       // lines read so far, skipped ones included
+  bool stopped = false;  // a line was too long: nothing more is read
+};
+
+// The distinct non-empty names of source.ColumnNames, first occurrence
+// first: the columns ParseCsvLines fills, in this order.
+std::vector<std::string> CsvColumnNames(const CSVSource& source);
+
+// Parses text, whole lines each ending in a line feed, as LoadCsv parses
+// them when state.row lines came before: the same skipped lines, numbers,
+// messages and line numbers. Appends each data line's values to columns
+// (one list per CsvColumnNames entry, resized to that count if need be)
+// and, when source.RowName is set, its line number plus RowOffset to
+// rownumbers. A line longer than kMaxLineBytes prints "Stopped reading
+// <file> at line <n>: line longer than 65535 bytes" and sets
+// state.stopped; from then on nothing is parsed. No memory budget applies.
+void ParseCsvLines(const CSVSource& source, std::string_view text, CsvLinesState& state,
+                   std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers);
 
 // Opens a data file, the configuration or a CSV file, for reading: the
 // descriptor (reads block as usual; the caller closes it), or the error

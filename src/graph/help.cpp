@@ -18,6 +18,7 @@ const std::vector<ControlHelp>& ControlsHelp() {
       {"F", "fit: show the visible plots' data filling the window, turns undone"},
       {"V", "value readout on / off: a pick then shows the point's values"},
       {"P", "save the picture as tarnel-YYYYMMDD-HHMMSS.png in the working directory"},
+      {"R", "reload the configuration and its CSV files; the view and an isolated plot stay"},
       {"Wheel", "zoom in (up) or out (down) by 10 % per step, about the window centre"},
       {"Left drag", "pan: the chart follows the cursor"},
       {"Right drag",

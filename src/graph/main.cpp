@@ -19,6 +19,7 @@
 #include "graph/frame.h"
 #include "graph/glfw_input.h"
 #include "graph/help.h"
+#include "graph/live.h"
 #include "graph/load_beside.h"
 #include "graph/pick.h"
 #include "graph/press_keys.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   graph::HeldRecorder input(glfwinput);
   graph::MouseState mouse;
   graph::DrawnFrame drawn;
+  graph::LiveChart live(argv[1], *config, scene.chart, view, [] { glfwPostEmptyEvent(); });
 
   // ---- Frame loop ----------------------------------------------------------
   while (!glfwWindowShouldClose(win)) {
@@ -130,6 +132,9 @@ int main(int argc, char** argv) {
     // picture is saved from the frame drawn below, before it is shown.
     const graph::KeyPresses presses = std::exchange(events.presses, {});
     reasons.presskeys = graph::ApplyPressKeys(presses, scene.chart, view, scene.readout) || presses.save > 0;
+    // R and followed files: after the pick, so that it mapped the ids on
+    // screen; a changed chart is drawn below before the next pick.
+    reasons.datachanged = live.Update(presses, scene, view);
     reasons.held = input.AnyPressed();
     reasons.repaintrequested = std::exchange(events.repaintrequested, false);
     graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);
@@ -155,6 +160,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- End -----------------------------------------------------------------
+  live.Stop();
   Println("Exit OK");
   return korvo::ExitStatus(0);
 }

@@ -10,6 +10,7 @@ void CountKeyEvent(KeyPresses& presses, int key, int action) {
   if (key == kKeyF) ++presses.fit;
   if (key == kKeyV) ++presses.readout;
   if (key == kKeyP) ++presses.save;
+  if (key == kKeyR) ++presses.reload;
 }
 
 bool ApplyPressKeys(const KeyPresses& presses, const Chart& chart, ChartView& view, Readout& readout) {

@@ -25,6 +25,7 @@ struct RedrawReasons {
   bool picked = false;            // a pick ran; it may have changed which plots are shown
   bool repaintrequested = false;  // the window system asked for a repaint (exposed, uncovered)
   bool presskeys = false;         // F or V changed what is drawn, or P saves the frame drawn now
+  bool datachanged = false;       // the chart was reloaded or followed files gained points (live.h)
   // A key of the key table or a mouse button answered pressed this
   // iteration: the loop iterates at the frame rate, drawing every
   // iteration as while anything moves, so rates per iteration stay.

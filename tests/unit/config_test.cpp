@@ -64,6 +64,28 @@ TEST(DecodeConfig, EmptyObjectNullAndMissingKeysGiveDefaults) {
   EXPECT_TRUE(csv->CSVSources.at(0).ColumnNames.empty());
 }
 
+// Follow on a source, on the top level for all sources, or absent: only the
+// sources it names (or all, from the top) are followed; other types refused.
+TEST(DecodeConfig, FollowOnASourceOrOnTheTopLevel) {
+  auto r = Decode(R"({"CSVSources": [{"Filename": "a.csv", "follow": true}, {"Filename": "b.csv"},
+                                     {"Filename": "c.csv", "Follow": null}]})");
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_FALSE(r->Follow);
+  EXPECT_TRUE(graph::Followed(*r, r->CSVSources[0]));
+  EXPECT_FALSE(graph::Followed(*r, r->CSVSources[1]));
+  EXPECT_FALSE(graph::Followed(*r, r->CSVSources[2]));
+
+  auto all = Decode(R"({"Follow": true, "CSVSources": [{"Filename": "a.csv", "Follow": false}, {}]})");
+  ASSERT_TRUE(all.has_value()) << all.error().text;
+  for (const graph::CSVSource& source : all->CSVSources) EXPECT_TRUE(graph::Followed(*all, source));
+
+  for (const char* text : {R"({"Follow": 1})", R"({"CSVSources": [{"Follow": "true"}]})"}) {
+    auto refused = Decode(text);
+    ASSERT_FALSE(refused.has_value()) << text;
+    EXPECT_NE(refused.error().text.find("Follow: expected true or false"), std::string::npos) << refused.error().text;
+  }
+}
+
 TEST(DecodeConfig, KeysIgnoreCaseAndUnknownOnesAreIgnored) {
   auto r = Decode(R"({"csvsources": [{"filename": "f.csv", "SKIPROWS": 2, "columnnames": ["a"]}],
                       "plots": [{"s": "size", "miny": "lo", "style": "candle", "Colour": "red"}],

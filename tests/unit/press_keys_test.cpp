@@ -16,18 +16,20 @@ constexpr int kRelease = 0;
 constexpr int kRepeat = 2;
 constexpr int kKeyQ = 81;
 
-TEST(CountKeyEvent, CountsPressesOfFVPOnly) {
+TEST(CountKeyEvent, CountsPressesOfFVPROnly) {
   graph::KeyPresses presses;
   const std::vector<std::pair<int, int>> events = {
       {graph::kKeyF, graph::kActionPress}, {graph::kKeyF, kRepeat},  {graph::kKeyF, kRepeat},
       {graph::kKeyF, kRelease},            {graph::kKeyV, graph::kActionPress}, {graph::kKeyV, kRelease},
       {graph::kKeyV, graph::kActionPress}, {graph::kKeyP, graph::kActionPress}, {kKeyQ, graph::kActionPress},
-      {graph::kKeyF + 32, graph::kActionPress},
+      {graph::kKeyF + 32, graph::kActionPress}, {graph::kKeyR, graph::kActionPress}, {graph::kKeyR, kRepeat},
+      {graph::kKeyR, kRelease},            {graph::kKeyR, graph::kActionPress},
   };
   for (auto [key, action] : events) graph::CountKeyEvent(presses, key, action);
   EXPECT_EQ(presses.fit, 1);
   EXPECT_EQ(presses.readout, 2);
   EXPECT_EQ(presses.save, 1);
+  EXPECT_EQ(presses.reload, 2);
 }
 
 graph::Chart FarLine() {

@@ -1,0 +1,255 @@
+// Live data in the real viewer: a followed file that a writer appends to in
+// steps (whole lines, a line split across two writes, a burst of 10,000
+// lines) shows its new points, which picks name by their index; truncation
+// and rotation read the file anew; R after an edit of the configuration
+// shows the new plots in the same view and keeps an isolation; a broken
+// configuration on R keeps the chart and prints its error; with View.Fit
+// the view follows the data until the user moves it.
+//
+// Charts are written into a fresh folder per test. On a fresh view chart
+// (x, y) lands at window pixel ((x + 1) / 2 * 800, (1 - y) / 2 * 600);
+// scatter squares of size 0.02 are 16 x 12 pixels.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e_fixture.h"
+#include "status_assert.h"
+
+namespace {
+
+using e2e::Box;
+using e2e::kLeftButton;
+using e2e::kStepTimeout;
+using e2e::Rgb;
+
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kCyan{0, 255, 255};
+
+// One green scatter plot "live" over the followed file points.csv.
+constexpr char kFollowedChart[] = R"({
+  "CSVSources": [{"Filename": "points.csv", "ColumnNames": ["x", "y"], "Follow": true}],
+  "ConstSources": [{"Name": "one", "Value": 1}, {"Name": "size", "Value": 0.02}],
+  "Plots": [{"Name": "live", "Style": "Scatter", "X": "x", "Y": "y", "S": "size", "G": "one"}]
+})";
+
+class Live : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tarnel-live-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Replaces the file's content in one write (truncating it first).
+  void Write(const std::string& name, const std::string& text) {
+    const int file = open(Path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, text.data(), text.size()), ssize_t(text.size()));
+    close(file);
+  }
+  // Appends in one write, as a logger does.
+  void Append(const std::string& name, const std::string& text) {
+    const int file = open(Path(name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(write(file, text.data(), text.size()), ssize_t(text.size()));
+    close(file);
+  }
+
+  void Start(const std::string& chart) { ASSERT_TRUE(Ok(run_.Start(chart, {.workdir = dir_}))); }
+
+  void ExpectPixel(int x, int y, Rgb colour) {
+    EXPECT_TRUE(Ok(run_.session().WaitForPixel(x, y, [&](Rgb pixel) { return e2e::Near(pixel, colour); },
+                                               kStepTimeout)))
+        << "at (" << x << ", " << y << ")";
+  }
+
+  void Pick(int x, int y, const std::string& line) {
+    ASSERT_TRUE(Ok(run_.session().Click(kLeftButton, x, y, kStepTimeout)));
+    ASSERT_TRUE(Ok(run_.session().viewer().WaitForLine(line, kStepTimeout)));
+  }
+
+  std::string dir_;
+  e2e::ViewerRun run_;
+};
+
+TEST_F(Live, AppendedLinesAppearAndPickByTheirIndex) {
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", kFollowedChart));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "0.5,0.5\n"));
+  ASSERT_NO_FATAL_FAILURE(Start("chart.json"));
+  ExpectPixel(600, 150, kGreen);
+
+  // Whole lines.
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", "-0.5,-0.25\n"));
+  ExpectPixel(200, 375, kGreen);
+
+  // A line in two writes: read as one line once its line feed is there,
+  // never as the point (-0.5, 0) of its first half.
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", "-0.5,"));
+  ASSERT_TRUE(Ok(run_.session().WaitFrames(2, kStepTimeout)));
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", "0.5\n"));
+  ExpectPixel(200, 150, kGreen);
+  EXPECT_TRUE(Ok(run_.session().Pixel(200, 300)));
+  EXPECT_TRUE(e2e::Near(*run_.session().Pixel(200, 300), e2e::kBlack));
+
+  // A burst of 10,000 lines in one write along y -0.5 from x 0 to 0.4999,
+  // then one more point of its own.
+  std::string burst;
+  for (int i = 0; i < 10000; ++i) burst += std::to_string(i * 0.00005) + ",-0.5\n";
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", burst));
+  ExpectPixel(400, 450, kGreen);
+  ExpectPixel(599, 450, kGreen);
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", "0.75,-0.75\n"));
+  ExpectPixel(700, 525, kGreen);
+  // Points 0 to 2, the burst as 3 to 10002, and this one as 10003.
+  ASSERT_NO_FATAL_FAILURE(Pick(700, 526, "live 10003"));
+  ASSERT_NO_FATAL_FAILURE(Pick(200, 151, "live 2"));
+
+  auto output = run_.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "live 10003\nlive 2\nExit OK\n");
+}
+
+// A file cut short, or a new file under its name, is read from its start:
+// the old points go, the new file's come, with its own line numbers.
+TEST_F(Live, TruncationAndRotationReadTheFileAnew) {
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", kFollowedChart));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "0.5,0.5\n0.5,-0.5\n"));
+  ASSERT_NO_FATAL_FAILURE(Start("chart.json"));
+  ExpectPixel(600, 150, kGreen);
+  ExpectPixel(600, 450, kGreen);
+
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "-0.5,0.5\n"));
+  ExpectPixel(200, 150, kGreen);
+  ExpectPixel(600, 150, e2e::kBlack);
+  ExpectPixel(600, 450, e2e::kBlack);
+
+  // Rotation: the file moves away (and still grows there); a new one takes
+  // its name.
+  ASSERT_EQ(std::rename(Path("points.csv").c_str(), Path("points.csv.1").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv.1", "0,0\n"));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "bad\n-0.5,-0.5\n"));
+  ExpectPixel(200, 450, kGreen);
+  ExpectPixel(200, 150, e2e::kBlack);
+  ASSERT_TRUE(Ok(run_.session().viewer().WaitForLine("Parse line 1 col 0 as float failed", kStepTimeout)));
+  ASSERT_NO_FATAL_FAILURE(Pick(200, 451, "live 1"));
+  ASSERT_TRUE(Ok(run_.Quit()));
+}
+
+// R reads the edited configuration: a new plot shows in the view as it was
+// (zoomed by one wheel step), an isolation stays, and a configuration that
+// no longer decodes prints its error and leaves the chart as it is.
+TEST_F(Live, ReloadShowsTheNewPlotsInTheSameViewAndKeepsTheIsolation) {
+  const std::string before = R"({
+    "CSVSources": [{"Filename": "points.csv", "ColumnNames": ["x", "y"]}],
+    "ConstSources": [{"Name": "one", "Value": 1}, {"Name": "size", "Value": 0.02},
+                     {"Name": "left", "Value": -0.5}],
+    "Plots": [{"Name": "green", "Style": "Scatter", "X": "x", "Y": "y", "S": "size", "G": "one"},
+              {"Name": "blue", "Style": "Scatter", "X": "left", "Y": "y", "S": "size", "B": "one"}]
+  })";
+  std::string after = before;
+  after.replace(after.rfind(']'), 1,
+                R"(, {"Name": "red", "Style": "Scatter", "X": "left", "Y": "low", "S": "size", "R": "one"}])");
+  after.replace(after.find("{\"Name\": \"left\""), 0, R"({"Name": "low", "Value": -0.5}, )");
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", before));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "0.5,0.5\n"));
+  ASSERT_NO_FATAL_FAILURE(Start("chart.json"));
+  ExpectPixel(600, 150, kGreen);
+  ExpectPixel(200, 150, kBlue);
+
+  // One wheel step up scales by 1.1 about the centre: (0.5, 0.5) lands at
+  // (620, 135), (-0.5, 0.5) at (180, 135), (-0.5, -0.5) at (180, 465).
+  ASSERT_TRUE(Ok(run_.session().Scroll(1)));
+  ExpectPixel(620, 135, kGreen);
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", after));
+  ASSERT_TRUE(Ok(run_.session().TapKey(XK_r)));
+  ExpectPixel(180, 465, kRed);
+  ExpectPixel(620, 135, kGreen);
+  ExpectPixel(180, 135, kBlue);
+
+  // Isolated, green stays alone through a reload; the others stay hidden,
+  // the new red one too. A second pick shows them all again.
+  ASSERT_NO_FATAL_FAILURE(Pick(620, 136, "green 0"));
+  ExpectPixel(180, 135, e2e::kBlack);
+  ASSERT_TRUE(Ok(run_.session().TapKey(XK_r)));
+  ASSERT_TRUE(Ok(run_.session().WaitFrames(3, kStepTimeout)));
+  ExpectPixel(620, 135, kGreen);
+  ExpectPixel(180, 135, e2e::kBlack);
+  ExpectPixel(180, 465, e2e::kBlack);
+  ASSERT_NO_FATAL_FAILURE(Pick(620, 136, "green 0"));
+  ExpectPixel(180, 135, kBlue);
+  ExpectPixel(180, 465, kRed);
+
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", "{\"Plots\": ["));
+  ASSERT_TRUE(Ok(run_.session().TapKey(XK_r)));
+  auto error = run_.session().viewer().WaitForLineMatching(
+      [](std::string_view line) { return line.starts_with("chart.json: parse error at line 1, column 12"); },
+      kStepTimeout);
+  ASSERT_TRUE(Ok(error));
+  ASSERT_TRUE(Ok(run_.session().WaitFrames(3, kStepTimeout)));
+  ExpectPixel(620, 135, kGreen);
+  ExpectPixel(180, 465, kRed);
+  auto output = run_.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "green 0\ngreen 0\n" + *error + "\nExit OK\n");
+}
+
+// With View.Fit the view is fitted again as followed data arrives, until
+// the user moves it; F fits it and the following goes on. The line runs
+// from (0, 0) over the points appended; fitted, it spans columns 40 to 759
+// and rows 30 to 569.
+TEST_F(Live, AFittedViewFollowsTheDataUntilTheUserMovesIt) {
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", R"({
+    "View": {"Fit": true},
+    "CSVSources": [{"Filename": "points.csv", "ColumnNames": ["x", "y"]}],
+    "Follow": true,
+    "ConstSources": [{"Name": "one", "Value": 1}],
+    "Plots": [{"Name": "line", "Style": "Line", "X": "x", "Y": "y", "G": "one", "B": "one"}]
+  })"));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "0,0\n1,1\n"));
+  ASSERT_NO_FATAL_FAILURE(Start("chart.json"));
+  auto fitted = [](const Box& b) {
+    return std::abs(b.left - 40) <= 1 && std::abs(b.right - 759) <= 1 && std::abs(b.top - 30) <= 1 &&
+           std::abs(b.bottom - 569) <= 1;
+  };
+  ASSERT_TRUE(Ok(run_.WaitForBox(kCyan, fitted, kStepTimeout)));
+
+  // (2, 3) widens both ranges: (1, 1) now lies halfway across, a third up.
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", "2,3\n"));
+  ExpectPixel(400, 389, kCyan);
+  ASSERT_TRUE(Ok(run_.WaitForBox(kCyan, fitted, kStepTimeout)));
+
+  // Moved by the user, the view stays where it was put.
+  ASSERT_TRUE(Ok(run_.session().HoldKey(XK_d, 3, kStepTimeout)));
+  // The sticky release still moves the view once.
+  ASSERT_TRUE(Ok(run_.session().WaitFrames(3, kStepTimeout)));
+  auto moved = run_.BoxNow(kCyan);
+  ASSERT_TRUE(Ok(moved));
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", "4,3\n"));
+  auto grown = run_.WaitForBox(kCyan, [&](const Box& b) { return b.right > moved->right; }, kStepTimeout);
+  ASSERT_TRUE(Ok(grown));
+  EXPECT_EQ(grown->left, moved->left);
+
+  // F fits, and the view follows again.
+  ASSERT_TRUE(Ok(run_.session().TapKey(XK_f)));
+  ASSERT_TRUE(Ok(run_.WaitForBox(kCyan, fitted, kStepTimeout)));
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", "8,-3\n"));
+  // (4, 3) of 0..8 and -3..3: column 40 + 719 / 2, row 30.
+  ExpectPixel(400, 30, kCyan);
+  ASSERT_TRUE(Ok(run_.WaitForBox(kCyan, fitted, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.Quit()));
+}
+
+}  // namespace
