@@ -55,9 +55,10 @@ bool LiveChart::FinishReload(Scene& scene) {
   return true;
 }
 
-void LiveChart::Stop() {
+bool LiveChart::Stop() {
   StopFollowing();
   stopped_ = true;
+  return reloading_.has_value();
 }
 
 bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view) {

@@ -46,8 +46,10 @@ class LiveChart {
   bool Update(const KeyPresses& presses, Scene& scene, ChartView& view);
 
   // Stops following, so that no followed file prints after the run's last
-  // line; R and Update do nothing after it.
-  void Stop();
+  // line; R and Update do nothing after it. True when a reload's CSV files
+  // are still being read: their reader is not waited for, so the caller must
+  // end the run without letting it print after the last line.
+  bool Stop();
 
  private:
   void StartFollowing(const Config& config, const Chart& chart);

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- End -----------------------------------------------------------------
-  live.Stop();
+  if (live.Stop()) EndWhileLoading("Exit OK", 0);
   Println("Exit OK");
   return korvo::ExitStatus(0);
 }

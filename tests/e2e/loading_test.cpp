@@ -133,4 +133,25 @@ TEST_F(StalledPipe, TheChartAppearsWhenThePipeEnds) {
   EXPECT_EQ(session_.viewer().Output(), "Parse line 3 col 0 as float failed\nExit OK\n");
 }
 
+// R reads the files again beside the window: Q while a reload's pipe
+// stalls ends the run at once, with "Exit OK" as its last line.
+TEST_F(StalledPipe, QEndsTheRunAtOnceWhileAReloadLoads) {
+  ASSERT_NO_FATAL_FAILURE(Write("0.5,0.5\n"));
+  ASSERT_NO_FATAL_FAILURE(StartLoading(session_));
+  Finish();
+  auto green = [](e2e::Rgb pixel) { return e2e::Near(pixel, e2e::Rgb{0, 255, 0}); };
+  ASSERT_TRUE(Ok(session_.WaitForPixel(600, 150, green, kStepTimeout)));
+  writer_ = open((dir_ + "/points.fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer_, 0);
+  ASSERT_NO_FATAL_FAILURE(Write("-0.5,-0.25\n-0.5,"));
+  ASSERT_TRUE(Ok(session_.TapKey(XK_r)));
+  ASSERT_NO_FATAL_FAILURE(WaitForViewerToOpenThePipe(session_));
+  ASSERT_TRUE(Ok(session_.TapKey(XK_q)));
+  ASSERT_TRUE(Ok(session_.viewer().WaitForLine("Exit OK", kStepTimeout)));
+  auto status = session_.viewer().WaitExit(kStepTimeout);
+  ASSERT_TRUE(Ok(status));
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(session_.viewer().Output(), "Exit OK\n");
+}
+
 }  // namespace
