@@ -26,6 +26,10 @@
 //   pipeline_ms: LoadNamedPipeline("graph"): programs, staging's attachments
 //   plots_ms:    BuildChart over the series: buffers filled, plots set up
 //   frame_ms:    the first frame drawn, swapped and finished (glFinish)
+//   again_ms:    the same frame once more, not part of the start-up: what
+//                the first frame costs beyond it is first use (the driver
+//                compiles its shader variants, touches fresh memory, and
+//                staging's first clear is whole)
 #include <benchmark/benchmark.h>
 
 #define GLFW_INCLUDE_NONE
@@ -148,6 +152,10 @@ void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const st
     glFinish();
     lap("frame_ms", since);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    graph::DrawFrame(scene, graph::NewChartView(), 800, 600);
+    glfwSwapBuffers(window);
+    glFinish();
+    lap("again_ms", since);
     glfwMakeContextCurrent(nullptr);
     glfwDestroyWindow(window);
   }
