@@ -26,6 +26,14 @@
 //   pipeline_ms: LoadNamedPipeline("graph"): programs, staging's attachments
 //   plots_ms:    BuildChart over the series: buffers filled, plots set up
 //   frame_ms:    the first frame drawn, swapped and finished (glFinish)
+//   first_frame_ms: frame_ms of the first iteration alone; run one chart
+//                per process (--benchmark_filter=StartUpSteps/large) for
+//                the first frame in a fresh process, as the viewer draws
+//                it, where every page the driver uses is touched anew
+//   again_ms:    the same frame once more, not part of the start-up: what
+//                the first frame costs beyond it is first use (the driver
+//                compiles its shader variants, touches fresh memory, and
+//                staging's first clear is whole)
 #include <benchmark/benchmark.h>
 
 #define GLFW_INCLUDE_NONE
@@ -104,6 +112,7 @@ void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const st
   }
   std::filesystem::current_path(TARNEL_SOURCE_DIR);
   std::map<std::string, double> totals;
+  double firstframe = -1;
   auto lap = [&](const char* step, Clock::time_point& since) {
     auto now = Clock::now();
     totals[step] += std::chrono::duration<double, std::milli>(now - since).count();
@@ -147,11 +156,17 @@ void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const st
     glfwSwapBuffers(window);
     glFinish();
     lap("frame_ms", since);
+    if (firstframe < 0) firstframe = totals["frame_ms"];
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    graph::DrawFrame(scene, graph::NewChartView(), 800, 600);
+    glfwSwapBuffers(window);
+    glFinish();
+    lap("again_ms", since);
     glfwMakeContextCurrent(nullptr);
     glfwDestroyWindow(window);
   }
   for (const auto& [step, total] : totals) state.counters[step] = total / double(state.iterations());
+  state.counters["first_frame_ms"] = firstframe;
 }
 
 const std::string kLargeChart = std::string(TARNEL_SOURCE_DIR) + "/examples/large/chart.json";

@@ -1,9 +1,9 @@
 // One frame, stage by stage. Every stage is entered with the window's
-// viewport, and each sets it again before it draws: the chart is drawn into
-// the lower-left dimx x dimy part of staging. The viewport and the line
-// width go through the pipeline, which records them for staging, so that
-// stage 0 clears only what the frames since its last clear drew into
-// instead of all 4096 x 4096 pixels.
+// viewport, which the entry sets: the chart is drawn into the lower-left
+// dimx x dimy part of staging. The viewport and the line width go through
+// the pipeline, which records them for staging, so that stage 0 clears only
+// what the frames since its last clear drew into instead of all 4096 x 4096
+// pixels.
 #include "graph/frame.h"
 
 #include <malloc.h>
@@ -19,8 +19,6 @@ namespace graph {
 
 namespace {
 
-void SetViewport(korvo::Pipeline& pipeline, int dimx, int dimy) { pipeline.SetViewport(0, 0, dimx, dimy); }
-
 // The window size for the candle and copy programs; stages without the
 // uniform skip it.
 void SetScreenres(const korvo::Pipeline& pipeline, int dimx, int dimy) {
@@ -29,14 +27,12 @@ void SetScreenres(const korvo::Pipeline& pipeline, int dimx, int dimy) {
 
 // ---- Stages 0-2: scatter plots, line plots, candles ------------------------
 void DrawPlots(Scene& scene, int dimx, int dimy) {
-  SetViewport(scene.pipeline, dimx, dimy);
   SetScreenres(scene.pipeline, dimx, dimy);
   scene.chart.Draw(scene.pipeline);
 }
 
 // ---- Stage 3: axes, ticks and labels, and the value readout ----------------
 void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, int dimx, int dimy) {
-  SetViewport(scene.pipeline, dimx, dimy);
   scene.pipeline.SetLineWidth(2.0f);
   scene.axesvao.Bind();
   glUniformMatrix4fv(scene.pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
@@ -52,7 +48,6 @@ void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, i
 // ---- Stage 4: staging's colour to the window -------------------------------
 void CopyToWindow(Scene& scene, int dimx, int dimy) {
   SetScreenres(scene.pipeline, dimx, dimy);
-  SetViewport(scene.pipeline, dimx, dimy);
   glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 

@@ -1,6 +1,6 @@
 // Tarnel's entry: checks the command line, opens the window with its GL
-// context, prepares the render pipeline while the chart's data loads beside
-// it, and runs the frame loop, which draws only when the picture can
+// context and the render pipeline while the chart's data loads beside
+// them, and runs the frame loop, which draws only when the picture can
 // change, until the window is closed or Q is pressed.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,6 +47,14 @@ namespace {
   std::_Exit(korvo::ExitStatus(status));
 }
 
+// A run that cannot start: its failure line, then status 1 whether or not
+// the line could be written. Ends at once, as EndWhileLoading does.
+[[noreturn]] void FailStartUp(const std::string& line) {
+  flockfile(stdout);
+  Println(line);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,32 +71,26 @@ int main(int argc, char** argv) {
     Println("Usage: ", argc > 0 ? argv[0] : "", "graphconfig.json");
     return 1;
   }
-  if (!glfwInit()) {
-    Println("Cannot start GLFW: no display?");
-    return 1;
-  }
+  // The chart's configuration and data are read beside everything else
+  // from here on: the CSV files load while the window, its context and the
+  // pipeline are made. Their messages wait until the window and its context
+  // stand (standard output stays locked until then): a run that cannot
+  // start prints its failure line alone, and a configuration that cannot
+  // be read is reported only once the window stands.
+  flockfile(stdout);
+  auto wakeup = std::make_shared<graph::Wakeup>();
+  graph::ChartLoading loading = graph::LoadChartBeside(argv[1], [wakeup] { wakeup->Ring(); });
+  if (!glfwInit()) FailStartUp("Cannot start GLFW: no display?");
+  wakeup->Connect([] { glfwPostEmptyEvent(); });
   GLFWwindow* win = glfwCreateWindow(800, 600, "Tarnel", nullptr, nullptr);
-  if (!win) {
-    Println("Cannot create the window and its OpenGL context");
-    return 1;
-  }
+  if (!win) FailStartUp("Cannot create the window and its OpenGL context");
   glfwSetInputMode(win, GLFW_STICKY_KEYS, GLFW_TRUE);
   glfwMakeContextCurrent(win);
-  if (epoxy_gl_version() == 0) {
-    Println("Cannot load the OpenGL entry points");
-    return 1;
-  }
+  if (epoxy_gl_version() == 0) FailStartUp("Cannot load the OpenGL entry points");
   korvo::DumpErr();
-
-  // The chart's data is read beside the window: the CSV files load while
-  // the pipeline is made, and the window answers Q and close throughout.
-  auto config = graph::ConfigFromFile(argv[1]);
-  if (!config) {
-    Println(config.error().text);
-    return 1;
-  }
-  std::future<graph::SeriesMap> series =
-      graph::LoadSeriesBeside(*config, [] { glfwPostEmptyEvent(); });
+  korvo::Result<graph::Config> config = loading.config.get();
+  if (!config) FailStartUp(config.error().text);
+  funlockfile(stdout);
 
   graph::Scene scene;
   scene.axesvao = korvo::NewVao();
@@ -98,11 +101,11 @@ int main(int argc, char** argv) {
   glfwSwapInterval(1);
 
   // ---- Loading -------------------------------------------------------------
-  while (series.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+  while (loading.series.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     glfwWaitEvents();
     if (glfwWindowShouldClose(win) || glfwGetKey(win, GLFW_KEY_Q) == GLFW_PRESS) EndWhileLoading("Exit OK", 0);
   }
-  scene.chart = graph::BuildChart(*config, series.get());
+  scene.chart = graph::BuildChart(*config, loading.series.get());
 
   // The View record of the configuration, if any, says how the run starts.
   graph::ChartView view = graph::InitialView(scene.chart);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +117,34 @@ TEST(Entry, UnusableChartEndsWithItsErrorAndStatusOne) {
     EXPECT_NE(output.find(chart), std::string::npos) << output;
     EXPECT_EQ(output.find("Exit OK"), std::string::npos) << output;
   }
+}
+
+// Without a display the run ends with the display's failure line alone and
+// status 1, whatever the chart: the configuration and its CSV files, read
+// beside the start, hold back their errors and messages until a window
+// stands, and none ever does.
+TEST(Entry, WithoutADisplayOnlyTheDisplayLineAndStatusOne) {
+  char pattern[] = "/tmp/tarnel-entry-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  std::ofstream(dir + "/bad.csv") << "bad,0\n1,2\n";
+  std::ofstream(dir + "/chart.json")
+      << R"({"CSVSources": [{"Filename": ")" << dir << R"(/bad.csv", "ColumnNames": ["x", "y"]},
+                            {"Filename": ")" << dir << R"(/missing.csv", "ColumnNames": ["z"]}]})";
+  const std::string data = std::string(TARNEL_SOURCE_DIR) + "/tests/data";
+  for (const std::string& chart : {kEmptyChart, data + "/no_such_chart.json", data + "/undecodable_chart.json",
+                                   dir + "/chart.json"}) {
+    SCOPED_TRACE(chart);
+    XSession session;
+    ChildOptions options{.program = TARNEL_BINARY, .args = {chart}};
+    options.env["DISPLAY"] = std::nullopt;
+    ASSERT_TRUE(Ok(session.Launch(options)));
+    auto status = session.viewer().WaitExit(kStartTimeout);
+    ASSERT_TRUE(Ok(status));
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(session.viewer().Output(), "Cannot start GLFW: no display?\n");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A viewer on the empty chart, its window found and drawing.

@@ -1,8 +1,14 @@
 // The window while the chart's CSV files load: a named pipe whose writer
 // stalls keeps the loading going for as long as the test likes. Q and the
 // close button must end the run at once with "Exit OK"; once the writer
-// finishes, the chart appears as if it had been a file.
+// finishes, the chart appears as if it had been a file. The loading starts
+// before the window, but what it says waits until the window stands.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +31,55 @@ namespace {
 
 using e2e::kStartTimeout;
 using e2e::kStepTimeout;
+
+// An X display that takes the viewer's connection and never answers it
+// until Close, which hangs up: the viewer's start of the window system waits
+// until then and fails as it does without a display.
+class SilentDisplay {
+ public:
+  SilentDisplay() = default;
+  SilentDisplay(const SilentDisplay&) = delete;
+  SilentDisplay& operator=(const SilentDisplay&) = delete;
+  ~SilentDisplay() { Close(); }
+
+  // Listens on 127.0.0.1 at the port of the first free display number from
+  // 100 on; false when none of a hundred is free.
+  bool Listen() {
+    for (number_ = 100; number_ < 200; ++number_) {
+      listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (listener_ < 0) return false;
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(uint16_t(6000 + number_));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 1) == 0)
+        return true;
+      close(listener_);
+      listener_ = -1;
+    }
+    return false;
+  }
+  // What DISPLAY names it by.
+  std::string Name() const { return "127.0.0.1:" + std::to_string(number_); }
+  // Waits for a client's connection and keeps it open without a word.
+  bool Accept(std::chrono::milliseconds timeout) {
+    pollfd waiting{.fd = listener_, .events = POLLIN, .revents = 0};
+    if (poll(&waiting, 1, int(timeout.count())) != 1) return false;
+    client_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return client_ >= 0;
+  }
+  void Close() {
+    for (int* descriptor : {&client_, &listener_}) {
+      if (*descriptor >= 0) close(*descriptor);
+      *descriptor = -1;
+    }
+  }
+
+ private:
+  int number_ = 0;
+  int listener_ = -1;
+  int client_ = -1;
+};
 
 // One green scatter point per line of the pipe, squares 0.02 across.
 constexpr char kChart[] = R"({
@@ -65,6 +121,19 @@ class StalledPipe : public testing::Test {
       }
       ASSERT_TRUE(session.viewer().Running()) << session.viewer().Describe();
       ASSERT_GT(e2e::MillisecondsLeft(deadline), 0) << "the viewer did not open " << fifo;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Waits until the viewer has read everything written to the pipe.
+  void WaitForThePipeToBeRead(e2e::XSession& session) {
+    auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+    for (;;) {
+      int unread = 0;
+      ASSERT_EQ(ioctl(writer_, FIONREAD, &unread), 0);
+      if (unread == 0) return;
+      ASSERT_TRUE(session.viewer().Running()) << session.viewer().Describe();
+      ASSERT_GT(e2e::MillisecondsLeft(deadline), 0) << unread << " bytes of the pipe left unread";
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
@@ -152,6 +221,30 @@ TEST_F(StalledPipe, QEndsTheRunAtOnceWhileAReloadLoads) {
   ASSERT_TRUE(Ok(status));
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(session_.viewer().Output(), "Exit OK\n");
+}
+
+// The data is read from the start of the run, while the window system
+// starts, and what the loader says waits until the window stands: with a
+// display that stalls and then hangs up, the pipe's bad line has been read
+// (its message is due) before the run fails, and the failure line is all
+// the run prints.
+TEST_F(StalledPipe, ReadWhileTheDisplayStartsAndSilentWhenItFails) {
+  SilentDisplay display;
+  ASSERT_TRUE(display.Listen()) << "no free display number";
+  ASSERT_NO_FATAL_FAILURE(Write("bad,0\n"));
+  e2e::XSession session;
+  ASSERT_TRUE(Ok(session.Launch({.program = TARNEL_BINARY,
+                                 .args = {"chart.json"},
+                                 .workdir = dir_,
+                                 .env = {{"DISPLAY", display.Name()}}})));
+  ASSERT_TRUE(display.Accept(kStartTimeout)) << session.viewer().Describe();
+  ASSERT_NO_FATAL_FAILURE(WaitForViewerToOpenThePipe(session));
+  ASSERT_NO_FATAL_FAILURE(WaitForThePipeToBeRead(session));
+  display.Close();
+  auto status = session.viewer().WaitExit(kStepTimeout);
+  ASSERT_TRUE(Ok(status));
+  EXPECT_EQ(*status, 1);
+  EXPECT_EQ(session.viewer().Output(), "Cannot start GLFW: no display?\n");
 }
 
 }  // namespace
