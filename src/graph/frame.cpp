@@ -31,7 +31,7 @@ void SetScreenres(const korvo::Pipeline& pipeline, int dimx, int dimy) {
 void DrawPlots(Scene& scene, int dimx, int dimy) {
   SetViewport(scene.pipeline, dimx, dimy);
   SetScreenres(scene.pipeline, dimx, dimy);
-  scene.chart.Draw(scene.pipeline);
+  DrawChartPlots(scene.chart, scene.pipeline, scene.plotPath, dimx);
 }
 
 // ---- Stage 3: axes, ticks and labels, and the value readout ----------------
