@@ -22,7 +22,7 @@
 // Each plot path against the other in the same run (Reference: every
 // point, as Chart::Draw; Fastest: what DrawChartPlots chooses), on
 //
-//   scatter 1M:              the smallest squares, all in view
+//   empty, scatter 100k, 1M: the smallest squares, all in view
 //   line 100k, line 10M x100: a random walk, the 10M one seen zoomed 100 x
 //                             into its middle, beside the 100k one whole
 //   candle 100k:             as above
@@ -603,6 +603,14 @@ BENCHMARK_CAPTURE(BM_BareViewerDraw, candle, Kind::Candle)
 BENCHMARK_CAPTURE(BM_Frame, candle, Kind::Candle)
     ->Arg(100'000)->Iterations(20)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, empty_reference, Kind::Empty, graph::PlotPath::Reference, 1.0f)
+    ->Arg(0)->Iterations(60)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, empty_fastest, Kind::Empty, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(0)->Iterations(60)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, scatter_reference, Kind::Scatter, graph::PlotPath::Reference, 1.0f)
+    ->Arg(100'000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, scatter_fastest, Kind::Scatter, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(100'000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_FramePath, scatter_reference, Kind::Scatter, graph::PlotPath::Reference, 1.0f)
     ->Arg(1'000'000)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_FramePath, scatter_fastest, Kind::Scatter, graph::PlotPath::Fastest, 1.0f)
