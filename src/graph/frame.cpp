@@ -31,7 +31,7 @@ void SetScreenres(const korvo::Pipeline& pipeline, int dimx, int dimy) {
 void DrawPlots(Scene& scene, int dimx, int dimy) {
   SetViewport(scene.pipeline, dimx, dimy);
   SetScreenres(scene.pipeline, dimx, dimy);
-  DrawChartPlots(scene.chart, scene.pipeline, scene.plotPath, dimx);
+  DrawChartPlots(scene.chart, scene.pipeline, scene.plotPath, dimx, dimy, scene.cpuSquares);
 }
 
 // ---- Stage 3: axes, ticks and labels, and the value readout ----------------

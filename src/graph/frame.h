@@ -25,6 +25,7 @@ struct Scene {
   // How stages 0-2 draw the plots; the reference path is there for tests
   // and benchmarks to compare against.
   PlotPath plotPath = PlotPath::Fastest;
+  CpuSquares cpuSquares;  // storage of the squares drawn on the CPU
 };
 
 // Keeps memory the process frees for its next allocations instead of giving

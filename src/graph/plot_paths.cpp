@@ -133,13 +133,17 @@ std::optional<IndexSpan> VisibleSpan(const Plot& plot, const SeriesMap& data, co
   return span;
 }
 
-void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path, int dimx) {
+void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path, int dimx, int dimy,
+                    CpuSquares& squares) {
   // The reference draws every point; nothing else is needed for the same
   // picture, so it is also what the fastest path falls back to plot by plot.
   if (path == PlotPath::Reference) {
     chart.Draw(pipeline);
     return;
   }
+  // The squares of a stage drawn on the CPU need no draw call at all; where
+  // that cannot give the driver's pixels, the spans below apply.
+  if (DrawSquaresOnCpu(squares, chart, pipeline, dimx, dimy)) return;
   const Transform graphxfrm = chart.View.GraphXfrm();
   glUniformMatrix4fv(pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
   GLfloat linewidth = 1;

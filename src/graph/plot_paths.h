@@ -3,13 +3,15 @@
 // and pick identifiers. The fastest path draws, of a plot whose X never
 // decreases, only the index span whose marks can reach the window, when
 // the view keeps a point's place across the window a matter of its X alone
-// (not turned about the y axis).
+// (not turned about the y axis); and the scatter stage's squares, on a
+// software driver with a view not turned at all, on the CPU (cpu_squares.h).
 #pragma once
 
 #include <optional>
 
 #include "graph/ascending_index.h"
 #include "graph/chart.h"
+#include "graph/cpu_squares.h"
 #include "graph/plot.h"
 #include "graph/series.h"
 #include "graph/view.h"
@@ -34,8 +36,9 @@ std::optional<IndexSpan> VisibleSpan(const Plot& plot, const SeriesMap& data, co
                                      float linewidth);
 
 // Draws the chart's visible plots for the pipeline's current stage as
-// Chart::Draw does, by path. dimx is the window's width in pixels. Needs a
-// current GL context.
-void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path, int dimx);
+// Chart::Draw does, by path, into the window's dimx x dimy pixels; squares
+// drawn on the CPU use squares' storage. Needs a current GL context.
+void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path, int dimx, int dimy,
+                    CpuSquares& squares);
 
 }  // namespace graph

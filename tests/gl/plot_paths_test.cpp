@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gl_context.h"
+#include "graph/cpu_squares.h"
 #include "graph/frame.h"
 #include "graph/plot_paths.h"
 #include "korvo/pipeline.h"
@@ -107,8 +108,9 @@ void ScatterSizes(ChartBuilder& b) {
   // The smallest squares, overlapped by squares of random sizes, then by
   // squares a little larger than the smallest; a hidden plot between.
   b.Plot("Scatter", {x, y, "", "", b.Constant(1), b.Constant(0.5f), "", b.Constant(1)});
-  b.Plot("Scatter", {x, b.Series(b.Scattered(n, -1, 1)), b.Series(depth), b.Series(sizes), "", b.Constant(1), "",
-                     b.Constant(1)});
+  std::vector<float> y2 = b.Scattered(n, -1, 1);
+  y2[11] = kNaN, y2[12] = kInf, y2[13] = -kInf, depth[14] = kNaN, depth[15] = kInf;
+  b.Plot("Scatter", {x, b.Series(y2), b.Series(depth), b.Series(sizes), "", b.Constant(1), "", b.Constant(1)});
   b.Plot("Scatter", {b.Series(b.AscendingX(n, -1, 1)), y, "", b.Constant(0.3f), b.Constant(1)}, true);
   b.Plot("Scatter", {b.Series(b.AscendingX(n / 2, -0.5f, 1.5f)), y, "", b.Constant(0.005f),
                      b.Series(b.Scattered(n / 2, 0, 1)), b.Constant(0.2f), b.Constant(0.9f), b.Constant(1)});
@@ -177,6 +179,7 @@ struct ChartCase {
   const char* name;
   void (*build)(ChartBuilder&);
   bool firstSpans;  // the first plot is ascending with finite sizes
+  bool cpuSquares;  // its squares can be drawn on the CPU
 };
 
 struct ViewCase {
@@ -184,6 +187,7 @@ struct ViewCase {
   graph::ChartView view;
   int dimx, dimy;
   bool spans;  // the fast path draws a span of the first plot here
+  bool flat;   // not turned or tilted: squares can be drawn on the CPU
   bool empty;  // no point but an infinite one can reach the window
 };
 
@@ -197,24 +201,24 @@ graph::ChartView ViewOf(float scalex, float scaley, float translatex, float tran
 }
 
 const ViewCase kViews[] = {
-    {"fresh", graph::NewChartView(), 800, 600, false, false},
-    {"zoomed 40x into the middle", ViewOf(40, 1, -0.01f, 0), 800, 600, true, false},
-    {"zoomed and panned", ViewOf(7.3f, 3, 0.37f, -0.2f), 800, 600, true, false},
-    {"mirrored", ViewOf(-5, 1, 0.1f, 0), 800, 600, true, false},
-    {"tilted up", ViewOf(10, 1, -0.3f, 0, 0, 0.6f), 800, 600, true, false},
-    {"turned", ViewOf(10, 1, -0.3f, 0, 0.4f), 800, 600, false, false},
-    {"small window, zoomed", ViewOf(20, 2, 0.5f, 0.1f), 317, 251, true, false},
-    {"tall window, zoomed", ViewOf(3, 1, -0.6f, 0), 211, 700, true, false},
-    {"far away", ViewOf(1, 1, 1e6f, 0), 800, 600, true, true},
-    {"zoomed 4000x", ViewOf(4000, 1, -0.0105f, 0), 800, 600, true, false},
-    {"x squashed to nothing", ViewOf(0, 1, 0.2f, 0), 800, 600, false, false},
+    {"fresh", graph::NewChartView(), 800, 600, false, true, false},
+    {"zoomed 40x into the middle", ViewOf(40, 1, -0.01f, 0), 800, 600, true, true, false},
+    {"zoomed and panned", ViewOf(7.3f, 3, 0.37f, -0.2f), 800, 600, true, true, false},
+    {"mirrored", ViewOf(-5, 1, 0.1f, 0), 800, 600, true, true, false},
+    {"tilted up", ViewOf(10, 1, -0.3f, 0, 0, 0.6f), 800, 600, true, false, false},
+    {"turned", ViewOf(10, 1, -0.3f, 0, 0.4f), 800, 600, false, false, false},
+    {"small window, zoomed", ViewOf(20, 2, 0.5f, 0.1f), 317, 251, true, true, false},
+    {"tall window, zoomed", ViewOf(3, 1, -0.6f, 0), 211, 700, true, true, false},
+    {"far away", ViewOf(1, 1, 1e6f, 0), 800, 600, true, true, true},
+    {"zoomed 4000x", ViewOf(4000, 1, -0.0105f, 0), 800, 600, true, true, false},
+    {"x squashed to nothing", ViewOf(0, 1, 0.2f, 0), 800, 600, false, true, false},
 };
 
 const ChartCase kCharts[] = {
-    {"scatter of several sizes", ScatterSizes, true},
-    {"lines with NaN and infinite coordinates", Lines, true},
-    {"candles", Candles, true},
-    {"every style, some plots not ascending", Mixed, false},
+    {"scatter of several sizes", ScatterSizes, true, true},
+    {"lines with NaN and infinite coordinates", Lines, true, false},
+    {"candles", Candles, true, false},
+    {"every style, some plots not ascending, an infinite size", Mixed, false, false},
 };
 
 class PlotPathsTest : public GlTest {
@@ -291,6 +295,11 @@ TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
       const auto span = graph::VisibleSpan(first, scene_.chart.Data, view.view.GraphXfrm(), view.dimx, linewidth);
       const bool partial = span && (span->first > 0 || span->end < first.NumData);
       EXPECT_EQ(partial, view.spans && chart.firstSpans);
+      // And the squares went through the CPU where the view allows.
+      scene_.pipeline.UseStage(0, 0, 0, view.dimx, view.dimy);
+      graph::CpuSquares squares;
+      EXPECT_EQ(graph::DrawSquaresOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
+                view.flat && chart.cpuSquares);
     }
   }
 }
