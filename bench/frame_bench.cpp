@@ -27,7 +27,8 @@
 //                             into its middle, beside the 100k one whole
 //   candle 100k:             as above
 //
-// with the resident size of the process after the timed frames (rss_MB).
+// with the resident size of the process after the timed frames (rss_MB);
+// and 10M squares, 3 + 22 = 25 frames each, for their resident size.
 //
 // The run starts as the entry does, with KeepFreedMemory;
 // --release-freed-memory (first argument) leaves malloc's defaults, to
@@ -627,6 +628,12 @@ BENCHMARK_CAPTURE(BM_FramePath, line_x100_reference, Kind::Line, graph::PlotPath
     ->Arg(10'000'000)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_FramePath, line_x100_fastest, Kind::Line, graph::PlotPath::Fastest, 100.0f)
     ->Arg(10'000'000)->Iterations(25)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Resident size after 25 frames of 10,000,000 squares; run each alone
+// (--benchmark_filter), so that no other chart's memory is counted.
+BENCHMARK_CAPTURE(BM_FramePath, scatter_reference, Kind::Scatter, graph::PlotPath::Reference, 1.0f)
+    ->Arg(10'000'000)->Iterations(22)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, scatter_fastest, Kind::Scatter, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(10'000'000)->Iterations(22)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace

@@ -67,6 +67,9 @@ void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, in
     const float cz = (m[10] * z + m[14]) / 1000.0f;
     if (!std::isfinite(cx) || !std::isfinite(cy) || !(cz >= -1.0f && cz <= 1.0f)) continue;
     const float h = std::max(channels[3].At(i), 1.0f / 256.0f);
+    // Far outside the window nothing is drawn, and the window position
+    // would not fit the fixed-point range.
+    if (cx - h > 2 || cx + h < -2 || cy - h > 2 || cy + h < -2) continue;
     const auto [x0, x1] = Covered(Fixed(cx + -h, halfx), Fixed(cx + h, halfx), dimx);
     const auto [y0, y1] = Covered(Fixed(cy + -h, halfy), Fixed(cy + h, halfy), dimy);
     if (x0 >= x1 || y0 >= y1) continue;
@@ -142,8 +145,6 @@ bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& 
   for (const auto& [buffer, values] : storage.mapped)
     if (values != nullptr) glUnmapNamedBuffer(buffer);
   if (!mapped) return false;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glTextureSubImage2D(fbo.textures.at(0).name, 0, 0, 0, dimx, dimy, GL_RGBA, GL_UNSIGNED_BYTE, storage.colours.data());
   glTextureSubImage2D(fbo.textures.at(1).name, 0, 0, 0, dimx, dimy, GL_RED_INTEGER, GL_UNSIGNED_INT,
                       storage.ids.data());

@@ -110,6 +110,7 @@ void ScatterSizes(ChartBuilder& b) {
   b.Plot("Scatter", {x, y, "", "", b.Constant(1), b.Constant(0.5f), "", b.Constant(1)});
   std::vector<float> y2 = b.Scattered(n, -1, 1);
   y2[11] = kNaN, y2[12] = kInf, y2[13] = -kInf, depth[14] = kNaN, depth[15] = kInf;
+  y2[16] = 1e35f, y2[17] = -3e38f, depth[16] = depth[17] = 0;  // finite, far beyond any window
   b.Plot("Scatter", {x, b.Series(y2), b.Series(depth), b.Series(sizes), "", b.Constant(1), "", b.Constant(1)});
   b.Plot("Scatter", {b.Series(b.AscendingX(n, -1, 1)), y, "", b.Constant(0.3f), b.Constant(1)}, true);
   b.Plot("Scatter", {b.Series(b.AscendingX(n / 2, -0.5f, 1.5f)), y, "", b.Constant(0.005f),
