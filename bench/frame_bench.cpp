@@ -19,6 +19,17 @@
 // per frame (manual timing), with the median frame and the median CPU time
 // of the whole process per frame beside the mean; swap interval 0.
 //
+// Each plot path against the other in the same run (Reference: every
+// point, as Chart::Draw; Fastest: what DrawChartPlots chooses), on
+//
+//   empty, scatter 100k, 1M: the smallest squares, all in view
+//   line 100k, line 10M x100: a random walk, the 10M one seen zoomed 100 x
+//                             into its middle, beside the 100k one whole
+//   candle 100k:             as above
+//
+// with the resident size of the process after the timed frames (rss_MB);
+// and 10M squares, 3 + 22 = 25 frames each, for their resident size.
+//
 // The run starts as the entry does, with KeepFreedMemory;
 // --release-freed-memory (first argument) leaves malloc's defaults, to
 // show what keeping freed memory gains.
@@ -41,6 +52,7 @@
 #include <vector>
 
 #include "bench_arguments.h"
+#include "own_memory.h"
 #include "graph/frame.h"
 #include "graph/pick.h"
 #include "korvo/gl.h"
@@ -223,6 +235,28 @@ void BM_Frame(benchmark::State& state, Kind kind) {
   // needs for the state of each stage over the first frames.
   for (int frame = 0; frame < 3; ++frame) ViewerFrame(scene);
   TimeFrames(state, [&] { ViewerFrame(scene); });
+  if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
+  state.SetItemsProcessed(int64_t(state.iterations()) * points);
+}
+
+// Frames of a chart through one plot path, with the view zoomed by zoom
+// in x about the middle of the chart.
+void BM_FramePath(benchmark::State& state, Kind kind, graph::PlotPath path, float zoom) {
+  const int points = int(state.range(0));
+  graph::Scene& scene = SceneFor(kind, points);
+  scene.plotPath = path;
+  graph::ChartView view = graph::NewChartView();
+  view.scalex = zoom;
+  auto frame = [&] {
+    int dimx = 0, dimy = 0;
+    glfwGetFramebufferSize(window, &dimx, &dimy);
+    graph::DrawFrame(scene, view, dimx, dimy);
+    glfwSwapBuffers(window);
+    glFinish();
+  };
+  for (int warmup = 0; warmup < 3; ++warmup) frame();
+  TimeFrames(state, frame);
+  state.counters["rss_MB"] = double(StatusBytes("VmRSS:")) / 1e6;
   if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
   state.SetItemsProcessed(int64_t(state.iterations()) * points);
 }
@@ -570,6 +604,36 @@ BENCHMARK_CAPTURE(BM_BareViewerDraw, candle, Kind::Candle)
 BENCHMARK_CAPTURE(BM_Frame, candle, Kind::Candle)
     ->Arg(100'000)->Iterations(20)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, empty_reference, Kind::Empty, graph::PlotPath::Reference, 1.0f)
+    ->Arg(0)->Iterations(60)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, empty_fastest, Kind::Empty, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(0)->Iterations(60)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, scatter_reference, Kind::Scatter, graph::PlotPath::Reference, 1.0f)
+    ->Arg(100'000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, scatter_fastest, Kind::Scatter, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(100'000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, scatter_reference, Kind::Scatter, graph::PlotPath::Reference, 1.0f)
+    ->Arg(1'000'000)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, scatter_fastest, Kind::Scatter, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(1'000'000)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, candle_reference, Kind::Candle, graph::PlotPath::Reference, 1.0f)
+    ->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, candle_fastest, Kind::Candle, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, line_reference, Kind::Line, graph::PlotPath::Reference, 1.0f)
+    ->Arg(100'000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, line_fastest, Kind::Line, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(100'000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, line_x100_reference, Kind::Line, graph::PlotPath::Reference, 100.0f)
+    ->Arg(10'000'000)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, line_x100_fastest, Kind::Line, graph::PlotPath::Fastest, 100.0f)
+    ->Arg(10'000'000)->Iterations(25)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Resident size after 25 frames of 10,000,000 squares; run each alone
+// (--benchmark_filter), so that no other chart's memory is counted.
+BENCHMARK_CAPTURE(BM_FramePath, scatter_reference, Kind::Scatter, graph::PlotPath::Reference, 1.0f)
+    ->Arg(10'000'000)->Iterations(22)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, scatter_fastest, Kind::Scatter, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(10'000'000)->Iterations(22)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace

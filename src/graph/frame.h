@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/chart.h"
+#include "graph/plot_paths.h"
 #include "graph/readout.h"
 #include "graph/view.h"
 #include "korvo/pipeline.h"
@@ -21,6 +22,10 @@ struct Scene {
   std::vector<float> axesdata;  // the axis vertices, storage reused
   bool axesCutShort = false;    // the last frame's axes tripped their length guard
   Readout readout;              // the value readout, drawn over the axes
+  // How stages 0-2 draw the plots; the reference path is there for tests
+  // and benchmarks to compare against.
+  PlotPath plotPath = PlotPath::Fastest;
+  CpuSquares cpuSquares;  // storage of the squares drawn on the CPU
 };
 
 // Keeps memory the process frees for its next allocations instead of giving

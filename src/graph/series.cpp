@@ -47,6 +47,7 @@ void DataSeriesArr::SetupVBO() {
   // it (the driver keeps one pending error and drops later ones).
   korvo::DumpErr();
   uploaded = values.size();
+  order = AscendingIndex::Of(values);
   std::vector<float>().swap(data);
   vboGenerated = true;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "graph/ascending_index.h"
+
 namespace graph {
 
 // The smallest and largest finite value of a list; NaN and infinities are
@@ -64,7 +66,7 @@ class DataSeriesArr : public DataSeries {
   // The values SetupVBO uploads: data (empty once uploaded).
   const std::vector<float>& AllValues() const { return data; }
   // First call: generates vbo, fills it with data (4 bytes per value,
-  // GL_STATIC_DRAW) and releases data; no vertex array and no
+  // GL_STATIC_DRAW), makes order from it and releases data; no vertex array and no
   // GL_ARRAY_BUFFER stays bound. An empty series gets an empty buffer.
   // Needs a current GL context.
   void SetupVBO() override;
@@ -77,6 +79,9 @@ class DataSeriesArr : public DataSeries {
   uint32_t vbo = 0;           // 0 until the buffer is made
   bool vboGenerated = false;  // true once the buffer is made and filled
   uint64_t uploaded = 0;      // how many values the buffer holds
+  // Made from data by SetupVBO before data is released: whether the values
+  // are finite and ascending, and the sparse index of them when they are.
+  AscendingIndex order;
 };
 
 // One value that stands for every point.

@@ -1,0 +1,308 @@
+// The fastest plot drawing against the reference on the real driver: over
+// a table of charts and views, both paths draw a frame and staging's colour
+// and pick identifiers must agree pixel for pixel, the part outside the
+// window included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gl_context.h"
+#include "graph/cpu_squares.h"
+#include "graph/frame.h"
+#include "graph/plot_paths.h"
+#include "korvo/pipeline.h"
+#include "korvo/vbo.h"
+
+namespace {
+
+constexpr int kStaging = 4096;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Staging's colour and identifiers over the rows a frame draws into.
+struct Capture {
+  std::vector<uint8_t> colour;
+  std::vector<uint32_t> ids;
+};
+
+// A chart built plot by plot on a scene of its own.
+class ChartBuilder {
+ public:
+  explicit ChartBuilder(graph::Scene& scene) : scene_(scene) {}
+
+  std::string Series(std::vector<float> values) {
+    const std::string name = "s" + std::to_string(next_++);
+    scene_.chart.Data.emplace(name, std::make_unique<graph::DataSeriesArr>(std::move(values)));
+    return name;
+  }
+  std::string Constant(float value) {
+    const std::string name = "c" + std::to_string(next_++);
+    scene_.chart.Data.emplace(name, std::make_unique<graph::DataSeriesConst>(value));
+    return name;
+  }
+  // Channels X, Y, Z, S, R, G, B, A (and CY, MinY, MaxY); empty reads "Zero".
+  graph::Plot& Plot(const std::string& style, std::vector<std::string> channels, bool hide = false) {
+    graph::Plot plot;
+    plot.Style = style;
+    plot.Values = std::move(channels);
+    plot.Values.resize(style == "Candle" ? 11 : 8);
+    for (std::string& name : plot.Values)
+      if (name.empty()) name = "Zero";
+    plot.SetupVAO(scene_.chart.Data);
+    plot.Hide = hide;
+    plot.ColorShift = {0.1f * float(scene_.chart.Plots.size() % 3), 0, -0.1f};
+    scene_.chart.Plots.push_back(plot);
+    return scene_.chart.Plots.back();
+  }
+
+  std::mt19937& random() { return random_; }
+
+  // n values from low to high, never decreasing: random ones, every fifth
+  // on the edge between two pixels of an 800-pixel window under the fresh
+  // view, runs of equal values.
+  std::vector<float> AscendingX(size_t n, float low, float high) {
+    std::uniform_real_distribution<float> uniform(low, high);
+    std::vector<float> values(n);
+    for (size_t i = 0; i < n; ++i) {
+      values[i] = uniform(random_);
+      if (i % 5 == 0) values[i] = std::round((values[i] + 1) * 400) / 400 - 1;
+      if (i % 13 == 1) values[i] = values[i - 1];
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+  }
+
+  // n values in low..high, every fourth on a pixel edge of a 600-pixel
+  // window under the fresh view.
+  std::vector<float> Scattered(size_t n, float low, float high) {
+    std::uniform_real_distribution<float> uniform(low, high);
+    std::vector<float> values(n);
+    for (size_t i = 0; i < n; ++i) {
+      values[i] = uniform(random_);
+      if (i % 4 == 0) values[i] = std::round((values[i] + 1) * 300) / 300 - 1;
+    }
+    return values;
+  }
+
+ private:
+  graph::Scene& scene_;
+  std::mt19937 random_{5};
+  int next_ = 0;
+};
+
+// The charts of the table.
+void ScatterSizes(ChartBuilder& b) {
+  const size_t n = 6000;
+  const std::string x = b.Series(b.AscendingX(n, -1.3f, 1.3f));
+  const std::string y = b.Series(b.Scattered(n, -1.1f, 1.1f));
+  std::vector<float> depth = b.Scattered(n, -2500, 2500);  // beyond +-1000 clipped
+  std::vector<float> sizes = b.Scattered(n, -0.01f, 0.03f);
+  sizes[7] = 0, sizes[8] = 1.0f / 256;
+  // The smallest squares, overlapped by squares of random sizes, then by
+  // squares a little larger than the smallest; a hidden plot between.
+  b.Plot("Scatter", {x, y, "", "", b.Constant(1), b.Constant(0.5f), "", b.Constant(1)});
+  std::vector<float> y2 = b.Scattered(n, -1, 1);
+  y2[11] = kNaN, y2[12] = kInf, y2[13] = -kInf, depth[14] = kNaN, depth[15] = kInf;
+  y2[16] = 1e35f, y2[17] = -3e38f, depth[16] = depth[17] = 0;  // finite, far beyond any window
+  b.Plot("Scatter", {x, b.Series(y2), b.Series(depth), b.Series(sizes), "", b.Constant(1), "", b.Constant(1)});
+  b.Plot("Scatter", {b.Series(b.AscendingX(n, -1, 1)), y, "", b.Constant(0.3f), b.Constant(1)}, true);
+  b.Plot("Scatter", {b.Series(b.AscendingX(n / 2, -0.5f, 1.5f)), y, "", b.Constant(0.005f),
+                     b.Series(b.Scattered(n / 2, 0, 1)), b.Constant(0.2f), b.Constant(0.9f), b.Constant(1)});
+}
+
+void Lines(ChartBuilder& b) {
+  const size_t n = 9000;
+  std::vector<float> y = b.Scattered(n, -0.9f, 0.9f);
+  y[100] = kNaN, y[2000] = kInf, y[4000] = -kInf;
+  std::vector<float> z = b.Scattered(n, -1500, 1500);
+  z[3000] = kNaN;
+  b.Plot("Line", {b.Series(b.AscendingX(n, -1.2f, 1.2f)), b.Series(y), b.Series(z), "", b.Constant(1), "",
+                  b.Constant(1), b.Constant(1)});
+  // Sparse: a few points far apart, so zoomed views fall between two.
+  b.Plot("Line", {b.Series({-50, -0.3f, 0.01f, 0.0105f, 40}), b.Series({-0.5f, 0.5f, -0.2f, 0.3f, 0.1f}), "", "",
+                  "", b.Constant(1)});
+}
+
+// Candles kept short: the driver bins tall thin triangles slowly.
+void Candles(ChartBuilder& b) {
+  const size_t n = 4000;
+  std::vector<float> open = b.Scattered(n, -0.6f, 0.6f), close(n), low(n), high(n);
+  for (size_t i = 0; i < n; ++i) {
+    close[i] = open[i] + (i % 3 == 0 ? -0.02f : 0.03f);
+    low[i] = std::min(open[i], close[i]) - 0.01f;
+    high[i] = std::max(open[i], close[i]) + 0.01f;
+  }
+  close[10] = open[10];
+  const std::string x = b.Series(b.AscendingX(n, -1.1f, 1.1f));
+  b.Plot("Candle", {x, b.Series(open), "", b.Series(b.Scattered(n, 0, 0.004f)), b.Constant(1), b.Constant(0.3f),
+                    "", b.Constant(1), b.Series(close), b.Series(low), b.Series(high)});
+  b.Plot("Candle", {b.Series(b.AscendingX(n / 4, -1, 1)), b.Series(b.Scattered(n / 4, -0.2f, 0.2f)), "",
+                    b.Constant(0.02f), b.Constant(0.4f), b.Constant(1), "", b.Constant(1), b.Constant(0),
+                    b.Constant(-0.05f), b.Constant(0.05f)});
+}
+
+// Plots the fast path must leave whole: X with a NaN, X not ascending, an
+// infinite size; beside ascending plots of every style over each other.
+void Mixed(ChartBuilder& b) {
+  const size_t n = 3000;
+  std::vector<float> nanX = b.AscendingX(n, -1, 1);
+  nanX[1500] = kNaN;
+  // Ascending but for neighbours swapped now and then: long segments across
+  // the window would cost the driver seconds.
+  std::vector<float> shuffled = b.AscendingX(n, -1, 1);
+  for (size_t i = 0; i + 1 < n; i += 97) std::swap(shuffled[i], shuffled[i + 1] += 0.01f);
+  std::vector<float> infiniteSize(n, 0.01f);
+  infiniteSize[20] = kInf;
+  const std::string x = b.Series(b.AscendingX(n, -1.05f, 1.05f));
+  const std::string y = b.Series(b.Scattered(n, -1, 1));
+  b.Plot("Scatter", {b.Series(nanX), y, "", b.Constant(0.01f), b.Constant(1)});
+  b.Plot("Scatter", {b.Series(shuffled), y, "", "", "", b.Constant(1)});
+  b.Plot("Scatter", {x, y, "", b.Series(infiniteSize), "", "", b.Constant(1), b.Constant(1)});
+  b.Plot("Scatter", {x, b.Series(b.Scattered(n, -1, 1)), "", b.Constant(0.008f), b.Constant(0.7f), b.Constant(0.7f)});
+  std::vector<float> walk = b.Scattered(n, -0.01f, 0.01f);
+  for (size_t i = 1; i < n; ++i) walk[i] = std::clamp(walk[i - 1] + walk[i], -0.9f, 0.9f);
+  b.Plot("Line", {x, b.Series(walk), "", "", b.Constant(0.5f), b.Constant(1)});
+  b.Plot("Line", {b.Series(shuffled), b.Series(walk), "", "", b.Constant(1), b.Constant(1)});
+  std::vector<float> close = b.Scattered(n, -1, 1);
+  for (float& value : close) value = value / 64;
+  b.Plot("Candle", {x, b.Constant(0), "", b.Constant(0.003f), b.Constant(1), "", b.Constant(1), b.Constant(1),
+                    b.Series(close), b.Constant(-0.03f), b.Constant(0.03f)});
+}
+
+struct ChartCase {
+  const char* name;
+  void (*build)(ChartBuilder&);
+  bool firstSpans;  // the first plot is ascending with finite sizes
+  bool cpuSquares;  // its squares can be drawn on the CPU
+};
+
+struct ViewCase {
+  const char* name;
+  graph::ChartView view;
+  int dimx, dimy;
+  bool spans;  // the fast path draws a span of the first plot here
+  bool flat;   // not turned or tilted: squares can be drawn on the CPU
+  bool empty;  // no point but an infinite one can reach the window
+};
+
+graph::ChartView ViewOf(float scalex, float scaley, float translatex, float translatey, float roty = 0,
+                        float rotupdown = 0) {
+  graph::ChartView view = graph::NewChartView();
+  view.scalex = scalex, view.scaley = scaley;
+  view.translatex = translatex, view.translatey = translatey;
+  view.roty = roty, view.rotupdown = rotupdown;
+  return view;
+}
+
+const ViewCase kViews[] = {
+    {"fresh", graph::NewChartView(), 800, 600, false, true, false},
+    {"zoomed 40x into the middle", ViewOf(40, 1, -0.01f, 0), 800, 600, true, true, false},
+    {"zoomed and panned", ViewOf(7.3f, 3, 0.37f, -0.2f), 800, 600, true, true, false},
+    {"mirrored", ViewOf(-5, 1, 0.1f, 0), 800, 600, true, true, false},
+    {"tilted up", ViewOf(10, 1, -0.3f, 0, 0, 0.6f), 800, 600, true, false, false},
+    {"turned", ViewOf(10, 1, -0.3f, 0, 0.4f), 800, 600, false, false, false},
+    {"small window, zoomed", ViewOf(20, 2, 0.5f, 0.1f), 317, 251, true, true, false},
+    {"tall window, zoomed", ViewOf(3, 1, -0.6f, 0), 211, 700, true, true, false},
+    {"far away", ViewOf(1, 1, 1e6f, 0), 800, 600, true, true, true},
+    {"zoomed 4000x", ViewOf(4000, 1, -0.0105f, 0), 800, 600, true, true, false},
+    {"x squashed to nothing", ViewOf(0, 1, 0.2f, 0), 800, 600, false, true, false},
+};
+
+const ChartCase kCharts[] = {
+    {"scatter of several sizes", ScatterSizes, true, true},
+    {"lines with NaN and infinite coordinates", Lines, true, false},
+    {"candles", Candles, true, false},
+    {"every style, some plots not ascending, an infinite size", Mixed, false, false},
+};
+
+class PlotPathsTest : public GlTest {
+ protected:
+  void SetUp() override {
+    auto pipeline = korvo::LoadNamedPipeline("graph");
+    ASSERT_TRUE(pipeline.has_value()) << pipeline.error().text;
+    scene_.pipeline = std::move(*pipeline);
+    scene_.axesvao = korvo::NewVao();
+    scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
+    // The first frame leaves the line width its axes set for every later
+    // frame; both paths have to draw with the same.
+    graph::DrawFrame(scene_, graph::NewChartView(), 800, 600);
+  }
+
+  Capture Draw(graph::PlotPath path, const ViewCase& view) {
+    scene_.plotPath = path;
+    graph::DrawFrame(scene_, view.view, view.dimx, view.dimy);
+    Capture capture;
+    const korvo::Fbo& staging = scene_.pipeline.Fbos.at("staging");
+    // Two rows more than the window: nothing may land above it either.
+    const int rows = view.dimy + 2;
+    capture.colour.resize(size_t(kStaging) * rows * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staging.fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, kStaging, rows, GL_RGBA, GL_UNSIGNED_BYTE, capture.colour.data());
+    capture.ids = staging.ReadUint32Rows(1, 0, rows);
+    return capture;
+  }
+
+  graph::Scene scene_;
+};
+
+// The first pixel where the captures differ, as "column,row", or "" when
+// none does; and how many differ.
+std::pair<std::string, size_t> Differences(const Capture& a, const Capture& b) {
+  std::string first;
+  size_t count = 0;
+  for (size_t i = 0; i < a.ids.size(); ++i) {
+    const bool same = a.ids[i] == b.ids[i] && std::equal(&a.colour[4 * i], &a.colour[4 * i + 4], &b.colour[4 * i]);
+    if (same) continue;
+    if (count++ == 0)
+      first = std::to_string(i % kStaging) + "," + std::to_string(i / kStaging) + " ids " + std::to_string(a.ids[i]) +
+              " / " + std::to_string(b.ids[i]);
+  }
+  return {first, count};
+}
+
+TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
+  ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  // Each chart on the same pipeline: the driver slows down badly with
+  // every further 4096 x 4096 staging left alive.
+  for (const ChartCase& chart : kCharts) {
+    scene_.chart = graph::Chart{};
+    scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
+    ChartBuilder builder(scene_);
+    chart.build(builder);
+    const graph::Plot& first = scene_.chart.Plots.front();
+    for (const ViewCase& view : kViews) {
+      SCOPED_TRACE(testing::Message() << chart.name << ", " << view.name);
+      const Capture reference = Draw(graph::PlotPath::Reference, view);
+      const Capture fastest = Draw(graph::PlotPath::Fastest, view);
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+      const auto [where, count] = Differences(reference, fastest);
+      EXPECT_EQ(count, 0u) << "first at " << where;
+      // Points are drawn where the view shows any, so an equal pair of
+      // empty frames proves nothing.
+      const auto drawn = std::count_if(reference.ids.begin(), reference.ids.end(), [](uint32_t id) { return id != 0; });
+      if (!view.empty) EXPECT_GT(drawn, 0) << "nothing drawn";
+      // The fast path takes a span of an ascending plot wherever the view
+      // allows: the comparison above did compare spans with whole plots.
+      GLfloat linewidth = 1;
+      glGetFloatv(GL_LINE_WIDTH, &linewidth);
+      const auto span = graph::VisibleSpan(first, scene_.chart.Data, view.view.GraphXfrm(), view.dimx, linewidth);
+      const bool partial = span && (span->first > 0 || span->end < first.NumData);
+      EXPECT_EQ(partial, view.spans && chart.firstSpans);
+      // And the squares went through the CPU where the view allows.
+      scene_.pipeline.UseStage(0, 0, 0, view.dimx, view.dimy);
+      graph::CpuSquares squares;
+      EXPECT_EQ(graph::DrawSquaresOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
+                view.flat && chart.cpuSquares);
+    }
+  }
+}
+
+}  // namespace
