@@ -7,24 +7,22 @@
 namespace graph {
 
 AscendingIndex AscendingIndex::Of(std::span<const float> values) {
-  AscendingIndex index;
-  index.count = values.size();
-  bool finite = true;
-  bool ascending = true;
-  float previous = -INFINITY;
+  AscendingIndex index{.finite = true, .ascending = true};
+  index.Extend(values);
+  return index;
+}
+
+void AscendingIndex::Extend(std::span<const float> values) {
   for (float value : values) {
     // Written so that a NaN fails both tests.
     if (!(std::fabs(value) <= 3.4028235e38f)) finite = false;
-    if (!(value >= previous)) ascending = false;
-    previous = value;
+    if (!(value >= last)) ascending = false;
+    ascending = ascending && finite;
+    if (ascending && count % kStride == 0) samples.push_back(value);
+    if (ascending) last = value;
+    ++count;
   }
-  index.finite = finite;
-  index.ascending = finite && ascending;
-  if (index.ascending) {
-    index.samples.reserve((values.size() + kStride - 1) / kStride);
-    for (uint64_t i = 0; i < values.size(); i += kStride) index.samples.push_back(values[i]);
-  }
-  return index;
+  if (!ascending) std::vector<float>().swap(samples);
 }
 
 IndexSpan AscendingIndex::Within(double low, double high) const {

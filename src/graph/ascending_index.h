@@ -27,10 +27,15 @@ struct AscendingIndex {
   // The values at indexes 0, kStride, 2 kStride, ...; kept only when
   // ascending.
   std::vector<float> samples;
+  float last = -3.4028235e38f;  // the column's last value, while ascending
 
   // One pass over values: whether they are finite and ascending, and the
   // samples when they are.
   static AscendingIndex Of(std::span<const float> values);
+
+  // The index of the column with values appended to it, as Of would give
+  // for the whole column; costs what the new values cost.
+  void Extend(std::span<const float> values);
 
   // The indexes of an ascending column that hold every value v with
   // low <= v <= high, found from the samples alone: the span may hold more

@@ -70,6 +70,7 @@ void Append(Chart& chart, FollowedSeries& series, std::span<const float> values,
                        values.data());
   counters.uploadedbytes += values.size() * sizeof(float);
   series.uploaded = needed;
+  series.order.Extend(values);
   korvo::DumpErr();
 }
 
@@ -96,6 +97,7 @@ void AppendBatch(Chart& chart, size_t sourceindex, const FollowBatch& batch, App
       series->data.clear();
       series->uploaded = 0;
       series->range = {};
+      series->order = AscendingIndex::Of({});
     }
     const std::vector<float>* values = series->column == FollowedSeries::kRowNumbers ? &batch.rownumbers
                                        : series->column < batch.columns.size()        ? &batch.columns[series->column]

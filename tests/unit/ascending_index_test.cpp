@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "graph/ascending_index.h"
@@ -97,6 +98,29 @@ TEST(AscendingIndexTest, WithinIsEmptyOnlyWhenEveryValueLiesAbove) {
   EXPECT_GE(between.end, 1502u);
   EXPECT_EQ(index.Within(kNaN, 1), (IndexSpan{}));
   EXPECT_EQ(AscendingIndex::Of({}).Within(-1, 1), (IndexSpan{}));
+}
+
+// A column that grows (a followed file) is indexed piece by piece: the
+// index of the pieces equals the index of the whole, wherever it is split.
+TEST(AscendingIndexTest, ExtendingByPiecesEqualsIndexingTheWhole) {
+  std::vector<float> rising(3 * AscendingIndex::kStride + 5);
+  for (size_t i = 0; i < rising.size(); ++i) rising[i] = float(i / 3);
+  std::vector<float> dipping = rising;
+  dipping[2 * AscendingIndex::kStride + 1] = -1;
+  std::vector<float> unfinite = rising;
+  unfinite[AscendingIndex::kStride] = kNaN;
+  for (const std::vector<float>* column : {&rising, &dipping, &unfinite}) {
+    const AscendingIndex whole = AscendingIndex::Of(*column);
+    for (size_t split : {size_t(0), size_t(1), size_t(AscendingIndex::kStride), size_t(AscendingIndex::kStride + 1),
+                         size_t(2 * AscendingIndex::kStride + 1), column->size()}) {
+      AscendingIndex pieces = AscendingIndex::Of(std::span(*column).first(split));
+      pieces.Extend(std::span(*column).subspan(split));
+      EXPECT_EQ(pieces.finite, whole.finite) << split;
+      EXPECT_EQ(pieces.ascending, whole.ascending) << split;
+      EXPECT_EQ(pieces.count, whole.count) << split;
+      EXPECT_EQ(pieces.samples, whole.samples) << split;
+    }
+  }
 }
 
 }  // namespace
