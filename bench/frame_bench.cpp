@@ -174,15 +174,13 @@ graph::Scene& SceneFor(Kind kind, int points) {
   auto& slot = scenes[{kind, points}];
   if (slot) return *slot;
   NeedWindow();
-  slot = std::make_unique<graph::Scene>();
-  graph::Scene& scene = *slot;
-  auto pipeline = korvo::LoadNamedPipeline("graph");
-  if (!pipeline) {
-    std::fprintf(stderr, "%s\n", pipeline.error().text.c_str());
+  korvo::Result<graph::Scene> made = graph::NewScene();
+  if (!made) {
+    std::fprintf(stderr, "%s\n", made.error().text.c_str());
     std::exit(1);
   }
-  scene.pipeline = std::move(*pipeline);
-  scene.axesvao = korvo::NewVao();
+  slot = std::make_unique<graph::Scene>(std::move(*made));
+  graph::Scene& scene = *slot;
 
   graph::SeriesMap& data = scene.chart.Data;
   auto constant = [&](const std::string& name, float value) {

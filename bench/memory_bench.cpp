@@ -62,15 +62,12 @@ void BM_Memory(benchmark::State& state) {
     glfwSwapInterval(0);
     state.counters["window_MB"] = StatusMib("VmRSS");
 
-    graph::Scene scene;
-    scene.axesvao = korvo::NewVao();
-    glEnable(GL_TEXTURE_2D);
-    auto pipeline = korvo::LoadNamedPipeline("graph");
-    if (!pipeline) {
-      state.SkipWithError(pipeline.error().text.c_str());
+    korvo::Result<graph::Scene> made = graph::NewScene();
+    if (!made) {
+      state.SkipWithError(made.error().text.c_str());
       return;
     }
-    scene.pipeline = std::move(*pipeline);
+    graph::Scene scene = std::move(*made);
     glFinish();
     state.counters["pipeline_MB"] = StatusMib("VmRSS");
 

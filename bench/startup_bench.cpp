@@ -138,15 +138,12 @@ void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const st
     lap("config_ms", since);
     graph::SeriesMap series = graph::LoadSeries(*config);
     lap("series_ms", since);
-    graph::Scene scene;
-    scene.axesvao = korvo::NewVao();
-    glEnable(GL_TEXTURE_2D);
-    auto pipeline = korvo::LoadNamedPipeline("graph");
-    if (!pipeline) {
-      state.SkipWithError(pipeline.error().text.c_str());
+    korvo::Result<graph::Scene> made = graph::NewScene();
+    if (!made) {
+      state.SkipWithError(made.error().text.c_str());
       return;
     }
-    scene.pipeline = std::move(*pipeline);
+    graph::Scene scene = std::move(*made);
     glFinish();
     lap("pipeline_ms", since);
     scene.chart = graph::BuildChart(*config, std::move(series));

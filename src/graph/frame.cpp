@@ -53,6 +53,16 @@ void CopyToWindow(Scene& scene, int dimx, int dimy) {
 
 }  // namespace
 
+korvo::Result<Scene> NewScene() {
+  Scene scene;
+  scene.axesvao = korvo::NewVao();
+  glEnable(GL_TEXTURE_2D);
+  korvo::Result<korvo::Pipeline> pipeline = korvo::LoadNamedPipeline("graph");
+  if (!pipeline) return korvo::Fail(pipeline.error());
+  scene.pipeline = std::move(*pipeline);
+  return scene;
+}
+
 void KeepFreedMemory() {
   // Blocks larger than the mmap threshold would each be mapped anew, in
   // small pages, and unmapped when freed.

@@ -10,6 +10,7 @@
 #include "graph/readout.h"
 #include "graph/view.h"
 #include "korvo/pipeline.h"
+#include "korvo/result.h"
 #include "korvo/vbo.h"
 
 namespace graph {
@@ -27,6 +28,11 @@ struct Scene {
   PlotPath plotPath = PlotPath::Fastest;
   CpuSquares cpuSquares;  // storage of the squares drawn on the CPU
 };
+
+// A scene ready for frames of an empty chart: the axes' vertex array, 2D
+// texturing on, and the built-in pipeline "graph" loaded; fails with the
+// pipeline's error. Needs a current GL context.
+korvo::Result<Scene> NewScene();
 
 // Keeps memory the process frees for its next allocations instead of giving
 // it back to the system: every block comes from the heap, and the heap's

@@ -92,12 +92,9 @@ int main(int argc, char** argv) {
   if (!config) FailStartUp(config.error().text);
   funlockfile(stdout);
 
-  graph::Scene scene;
-  scene.axesvao = korvo::NewVao();
-  glEnable(GL_TEXTURE_2D);
-  auto pipeline = korvo::LoadNamedPipeline("graph");
-  if (!pipeline) EndWhileLoading(pipeline.error().text, 1);
-  scene.pipeline = std::move(*pipeline);
+  korvo::Result<graph::Scene> made = graph::NewScene();
+  if (!made) EndWhileLoading(made.error().text, 1);
+  graph::Scene scene = std::move(*made);
   glfwSwapInterval(1);
 
   // ---- Loading -------------------------------------------------------------
