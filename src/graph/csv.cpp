@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/csv_file.h"
 #include "graph/memory_budget.h"
 #include "graph/numparse.h"
 #include "korvo/escape.h"
@@ -92,6 +93,23 @@ class ColumnBuilder {
     return true;
   }
 
+  // Takes over the blocks of other, a column of the same names filled with
+  // the lines after these: its values follow these without a copy.
+  void Adopt(ColumnBuilder& other) {
+    if (other.blocks_.empty()) return;
+    if (!blocks_.empty()) {
+      blocks_.back().used = static_cast<size_t>(next_ - blocks_.back().values);
+      full_ += blocks_.back().used;
+    }
+    full_ += other.full_;
+    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+    next_ = other.next_;
+    end_ = other.end_;
+    other.blocks_.clear();
+    other.next_ = other.end_ = nullptr;
+    other.full_ = 0;
+  }
+
   // Moves the values into a list of exactly their number, releasing each
   // block once it is copied, so the peak stays near one copy of the values.
   std::vector<float> Take() {
@@ -127,9 +145,16 @@ class ColumnBuilder {
 };
 
 // The working state of one load: the line count and the columns being built.
+// A whole file prints its messages; a run of lines parsed apart (held set)
+// starts at firstLine, skips nothing and holds its messages in *held.
 class CsvLoad {
  public:
-  CsvLoad(const CSVSource& source, MemoryBudget& memory) : source_(source), memory_(memory) {
+  CsvLoad(const CSVSource& source, MemoryBudget& memory, std::vector<CsvNote>* held = nullptr, int64_t firstLine = 1)
+      : source_(source),
+        memory_(memory),
+        held_(held),
+        skipRows_(held ? 0 : source.SkipRows),
+        row_(firstLine - 1) {
     // One builder per distinct name; every position of a name shares it.
     std::vector<size_t> positions;  // how many field positions each name has, by names_
     std::vector<size_t> slots;      // by field position: index into names_, SIZE_MAX for a skipped field
@@ -164,21 +189,52 @@ class CsvLoad {
         return;
       }
       const char* end = buffer.get() + carry + *got;
-      const char* line = buffer.get();
-      while (const void* feed = std::memchr(line, '\n', end - line)) {
-        const char* lineEnd = static_cast<const char*>(feed);
-        if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) return StopLongLine();
-        // Only a carriage return just before a line feed ends a line; one at
-        // the very end of the file is part of the last field.
-        const char* textEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-        if (!Line(line, textEnd)) return;
-        line = lineEnd + 1;
-      }
+      const char* line = Lines(buffer.get(), end, false);
+      if (line == nullptr) return;
       carry = end - line;
-      if (carry > kMaxLineBytes) return StopLongLine();
       std::memmove(buffer.get(), line, carry);
     }
   }
+
+  // Parses the lines in [line, end); the text after the last line feed is
+  // a line only at the file's end. Where that unfinished text starts, or
+  // nullptr when reading stopped.
+  const char* Lines(const char* line, const char* end, bool fileEnd) {
+    if (stopped_) return nullptr;
+    while (const void* feed = std::memchr(line, '\n', end - line)) {
+      const char* lineEnd = static_cast<const char*>(feed);
+      if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) return StopLongLine();
+      // Only a carriage return just before a line feed ends a line; one at
+      // the very end of the file is part of the last field.
+      const char* textEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+      if (!Line(line, textEnd)) return nullptr;
+      line = lineEnd + 1;
+    }
+    if (static_cast<size_t>(end - line) > kMaxLineBytes) return StopLongLine();
+    if (fileEnd && line != end) return Line(line, end) ? end : nullptr;
+    return line;
+  }
+
+  // Joins next, a run of the lines after these numbered from 1 whose
+  // messages were held in notes.
+  void Append(CsvLoad& next, const std::vector<CsvNote>& notes) {
+    if (stopped_) return;
+    for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason});
+    for (size_t i = 0; i < columns_.size(); ++i) columns_[i]->Adopt(*next.columns_[i]);
+    if (dataLines_ == 0 && next.dataLines_ > 0) firstDataLine_ = row_ + next.firstDataLine_;
+    dataLines_ += next.dataLines_;
+    row_ += next.row_;
+    linesLeft_ = 0;  // the adopted blocks have other room: made anew on the next line
+    stopped_ = next.stopped_;
+  }
+
+  void Stop(const std::string& reason) {
+    Report({row_ + 1, 0, reason});
+    stopped_ = true;
+  }
+
+  bool stopped() const { return stopped_; }
+  int64_t lines() const { return row_; }
 
   // Stores the columns and the RowName series in Data, earlier names first.
   void Register(SeriesMap& Data) {
@@ -210,7 +266,7 @@ class CsvLoad {
   // One line without its line end: false when there is no memory to keep
   // it, which stops reading.
   bool Line(const char* line, const char* end) {
-    if (row_ < source_.SkipRows) {
+    if (row_ < skipRows_) {
       ++row_;
       return true;
     }
@@ -231,7 +287,7 @@ class CsvLoad {
       const char* fieldEnd;
       if (target) {
         FieldParse parsed = ParseField(field, end);
-        if (!parsed.ok) korvo::Println("Parse line", n, "col", k, "as float failed");
+        if (!parsed.ok) [[unlikely]] Report({n, k, {}});
         target->Append(parsed.value);
         fieldEnd = parsed.end;
       } else {
@@ -257,41 +313,35 @@ class CsvLoad {
     return true;
   }
 
-  void Stop(const std::string& reason) {
-    korvo::Println("Stopped reading", korvo::EscapeName(source_.Filename), "at line", std::to_string(row_ + 1) + ":",
-                   reason);
-  }
-
-  void StopLongLine() { Stop("line longer than " + std::to_string(kMaxLineBytes) + " bytes"); }
-
-  const CSVSource& source_;
-  MemoryBudget& memory_;
-  std::vector<std::string> names_;                     // distinct non-empty names, first occurrence first
-  std::vector<std::unique_ptr<ColumnBuilder>> columns_;  // by names_
-  std::vector<ColumnBuilder*> targets_;                // by field position, up to the last named one
-  int64_t row_ = 0;                                    // lines read so far, skipped ones included
-  int64_t dataLines_ = 0;
-  int64_t firstDataLine_ = 0;
-  size_t linesLeft_ = 0;  // data lines the columns have room for
-};
-
-class FileReader : public ByteReader {
- public:
-  explicit FileReader(int descriptor) : descriptor_(descriptor) {}
-  ~FileReader() override { close(descriptor_); }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-
-  korvo::Result<size_t> Read(char* buffer, size_t size) override {
-    for (;;) {
-      ssize_t got = read(descriptor_, buffer, size);
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) return korvo::Fail(std::strerror(errno));
+  // Prints a message, or holds it back for a run parsed apart.
+  void Report(CsvNote note) {
+    if (held_) {
+      held_->push_back(std::move(note));
+    } else if (note.reason.empty()) {
+      korvo::Println("Parse line", note.line, "col", note.column, "as float failed");
+    } else {
+      korvo::Println("Stopped reading", korvo::EscapeName(source_.Filename), "at line",
+                     std::to_string(note.line) + ":", note.reason);
     }
   }
 
- private:
-  int descriptor_;
+  std::nullptr_t StopLongLine() {
+    Stop("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    return nullptr;
+  }
+
+  const CSVSource& source_;
+  MemoryBudget& memory_;
+  std::vector<CsvNote>* held_;  // where messages go instead of the output, for a run parsed apart
+  int64_t skipRows_;
+  std::vector<std::string> names_;                     // distinct non-empty names, first occurrence first
+  std::vector<std::unique_ptr<ColumnBuilder>> columns_;  // by names_
+  std::vector<ColumnBuilder*> targets_;                // by field position, up to the last named one
+  int64_t row_;                                        // lines read so far, skipped ones included
+  int64_t dataLines_ = 0;
+  int64_t firstDataLine_ = 0;
+  size_t linesLeft_ = 0;  // data lines the columns have room for
+  bool stopped_ = false;
 };
 
 class BytesReader : public ByteReader {
@@ -324,6 +374,51 @@ class StreamReader : public ByteReader {
 };
 
 }  // namespace
+
+FileReader::~FileReader() { close(descriptor_); }
+
+korvo::Result<size_t> FileReader::Read(char* buffer, size_t size) {
+  for (;;) {
+    ssize_t got = read(descriptor_, buffer, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) return korvo::Fail(std::strerror(errno));
+  }
+}
+
+struct CsvLines::State {
+  State(const CSVSource& source, MemoryBudget& memory, bool held, int64_t firstLine)
+      : load(source, memory, held ? &notes : nullptr, firstLine) {}
+  std::vector<CsvNote> notes;
+  CsvLoad load;
+};
+
+CsvLines::CsvLines(std::unique_ptr<State> state) : state_(std::move(state)) {}
+CsvLines::CsvLines(CsvLines&&) noexcept = default;
+CsvLines& CsvLines::operator=(CsvLines&&) noexcept = default;
+CsvLines::~CsvLines() = default;
+
+CsvLines CsvLines::File(const CSVSource& source, MemoryBudget& memory) {
+  return CsvLines(std::make_unique<State>(source, memory, false, 1));
+}
+
+CsvLines CsvLines::Run(const CSVSource& source, MemoryBudget& memory, int64_t firstLine) {
+  return CsvLines(std::make_unique<State>(source, memory, true, firstLine));
+}
+
+const char* CsvLines::Parse(const char* first, const char* last, bool fileEnd) {
+  return state_->load.Lines(first, last, fileEnd);
+}
+
+void CsvLines::Stop(const std::string& reason) {
+  if (!state_->load.stopped()) state_->load.Stop(reason);
+}
+
+void CsvLines::Append(CsvLines&& next) { state_->load.Append(next.state_->load, next.state_->notes); }
+
+bool CsvLines::stopped() const { return state_->load.stopped(); }
+int64_t CsvLines::lines() const { return state_->load.lines(); }
+const std::vector<CsvNote>& CsvLines::notes() const { return state_->notes; }
+void CsvLines::Register(SeriesMap& Data) { state_->load.Register(Data); }
 
 void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory) {
   CsvLoad load(source, memory);
@@ -387,9 +482,7 @@ korvo::Result<std::string> ReadWholeDataFile(const std::string& path) {
 korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
   korvo::Result<int> descriptor = OpenDataFile(Filename);
   if (!descriptor) return korvo::Fail(descriptor.error());
-  posix_fadvise(*descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  FileReader reader(*descriptor);
-  LoadCsv(*this, reader, Data, memory);
+  LoadCsvFile(*this, *descriptor, Data, memory);
   return {};
 }
 

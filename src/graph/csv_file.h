@@ -1,0 +1,16 @@
+// Reading a CSV file that is open: which reader takes it, chosen in one
+// place by what the file is. No GL calls.
+#pragma once
+
+#include "graph/config.h"
+#include "graph/memory_budget.h"
+#include "graph/series.h"
+
+namespace graph {
+
+// Loads the open file descriptor (which it closes) as LoadCsv does for
+// source: on every core when the file is large (csv_pieces.h), on the
+// calling thread otherwise.
+void LoadCsvFile(const CSVSource& source, int descriptor, SeriesMap& Data, MemoryBudget& memory);
+
+}  // namespace graph
