@@ -1,5 +1,7 @@
-// CSV loading speed and memory: addToChart beside a naive loader (getline,
-// split, stof into vectors) on the same generated files in the same run.
+// CSV loading speed and memory: addToChart (on every core for these large
+// files) beside the single-thread reader (LoadCsv on the same file) and a
+// naive loader (getline, split, stof into vectors) on the same generated
+// files in the same run.
 // The files are written to /tmp at start and deleted at the end; they stay
 // in the page cache, so the figures are for parsing, not for the disk.
 //
@@ -10,6 +12,7 @@
 // resident size grew during one load), floats_MB (the loaded values).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +118,19 @@ graph::SeriesMap LoadWithAddToChart(const std::string& path, size_t columns) {
   return data;
 }
 
+graph::SeriesMap LoadOnOneThread(const std::string& path, size_t columns) {
+  graph::CSVSource source;
+  source.Filename = path;
+  for (size_t k = 0; k < columns; ++k) source.ColumnNames.push_back("c" + std::to_string(k));
+  graph::SeriesMap data;
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) std::abort();
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  graph::FileReader reader(descriptor);
+  graph::LoadCsv(source, reader, data);
+  return data;
+}
+
 // What a first loader looks like: read lines, split them, convert each field.
 std::vector<std::vector<float>> LoadNaively(const std::string& path, size_t columns) {
   std::vector<std::vector<float>> values(columns);
@@ -136,19 +152,27 @@ std::vector<std::vector<float>> LoadNaively(const std::string& path, size_t colu
 void BM_AddToChart_Wide(benchmark::State& state) {
   Measure(state, wideFile, [](const std::string& path) { return LoadWithAddToChart(path, 5); });
 }
+void BM_SingleThread_Wide(benchmark::State& state) {
+  Measure(state, wideFile, [](const std::string& path) { return LoadOnOneThread(path, 5); });
+}
 void BM_Naive_Wide(benchmark::State& state) {
   Measure(state, wideFile, [](const std::string& path) { return LoadNaively(path, 5); });
 }
 void BM_AddToChart_Narrow(benchmark::State& state) {
   Measure(state, narrowFile, [](const std::string& path) { return LoadWithAddToChart(path, 2); });
 }
+void BM_SingleThread_Narrow(benchmark::State& state) {
+  Measure(state, narrowFile, [](const std::string& path) { return LoadOnOneThread(path, 2); });
+}
 void BM_Naive_Narrow(benchmark::State& state) {
   Measure(state, narrowFile, [](const std::string& path) { return LoadNaively(path, 2); });
 }
 
 BENCHMARK(BM_AddToChart_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SingleThread_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Naive_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AddToChart_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SingleThread_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Naive_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

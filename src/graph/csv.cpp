@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graph/csv_file.h"
@@ -63,11 +65,12 @@ class ColumnBuilder {
   // How many more lines fit without growing.
   size_t RoomLines() const { return static_cast<size_t>(end_ - next_) / perLine_; }
 
-  // Adds a block taken from memory: false, adding nothing, when the budget
-  // or the system refuses it.
-  bool Grow(MemoryBudget& memory) {
+  // Adds a block taken from memory, with room for at least lines lines:
+  // false, adding nothing, when the budget or the system refuses it.
+  bool Grow(MemoryBudget& memory, size_t lines = 1) {
     size_t capacity = blocks_.empty() ? kFirstBlockValues : std::min(blocks_.back().capacity * 2, kLargestBlockValues);
-    capacity = std::max(capacity, perLine_);
+    // Whole pages, so that a block can be unmapped alone.
+    capacity = std::max(capacity, (lines * perLine_ + kFirstBlockValues - 1) / kFirstBlockValues * kFirstBlockValues);
     size_t bytes = capacity * sizeof(float);
     if (!memory.Take(bytes)) return false;
     bool huge = bytes >= kHugePageBytes;
@@ -93,21 +96,54 @@ class ColumnBuilder {
     return true;
   }
 
-  // Takes over the blocks of other, a column of the same names filled with
-  // the lines after these: its values follow these without a copy.
-  void Adopt(ColumnBuilder& other) {
-    if (other.blocks_.empty()) return;
-    if (!blocks_.empty()) {
-      blocks_.back().used = static_cast<size_t>(next_ - blocks_.back().values);
-      full_ += blocks_.back().used;
+  // Appends a copy of the values of other, growing as needed: false when
+  // the budget or the system refuses a block (some values may be copied;
+  // Back undoes them).
+  bool CopyFrom(const ColumnBuilder& other, MemoryBudget& memory) {
+    for (size_t i = 0; i < other.blocks_.size(); ++i) {
+      const float* from = other.blocks_[i].values;
+      const float* stop = i + 1 == other.blocks_.size() ? other.next_ : from + other.blocks_[i].used;
+      while (from < stop) {
+        if (next_ == end_ && !Grow(memory)) return false;
+        size_t count = std::min(static_cast<size_t>(stop - from), static_cast<size_t>(end_ - next_));
+        std::memcpy(next_, from, count * sizeof(float));
+        next_ += count;
+        from += count;
+      }
     }
-    full_ += other.full_;
-    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
-    next_ = other.next_;
-    end_ = other.end_;
-    other.blocks_.clear();
-    other.next_ = other.end_ = nullptr;
-    other.full_ = 0;
+    return true;
+  }
+
+  // Where the column ends now, for Back.
+  struct Mark {
+    size_t blocks;
+    float* next;
+    float* end;
+    size_t full;
+  };
+  Mark Here() const { return {blocks_.size(), next_, end_, full_}; }
+
+  // Drops what was added after mark.
+  void Back(const Mark& mark) {
+    for (; blocks_.size() > mark.blocks; blocks_.pop_back()) Unmap(blocks_.back());
+    next_ = mark.next;
+    end_ = mark.end;
+    full_ = mark.full;
+  }
+
+  // Empties the column for new values, keeping its largest block so that
+  // filling it again takes no new memory.
+  void Clear() {
+    if (blocks_.empty()) return;
+    auto largest = std::max_element(blocks_.begin(), blocks_.end(),
+                                    [](const Block& a, const Block& b) { return a.capacity < b.capacity; });
+    Block kept = *largest;
+    for (const Block& block : blocks_)
+      if (block.values != kept.values) Unmap(block);
+    blocks_.assign(1, {kept.values, kept.capacity, 0});
+    next_ = kept.values;
+    end_ = kept.values + kept.capacity;
+    full_ = 0;
   }
 
   // Moves the values into a list of exactly their number, releasing each
@@ -215,17 +251,44 @@ class CsvLoad {
     return line;
   }
 
+  // Makes room for lines more data lines in one block per column, where a
+  // column lacks it; a refusal is left for the line that needs the room.
+  void Reserve(int64_t lines) {
+    for (const auto& column : columns_)
+      if (lines > 0 && column->RoomLines() < static_cast<size_t>(lines)) column->Grow(memory_, lines);
+  }
+
   // Joins next, a run of the lines after these numbered from 1 whose
-  // messages were held in notes.
-  void Append(CsvLoad& next, const std::vector<CsvNote>& notes) {
+  // messages were held in notes: its values are copied after these. When
+  // there is no memory for them, reading stops before next's first line.
+  void Append(const CsvLoad& next, const std::vector<CsvNote>& notes) {
     if (stopped_) return;
+    std::vector<ColumnBuilder::Mark> marks;
+    for (const auto& column : columns_) marks.push_back(column->Here());
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (columns_[i]->CopyFrom(*next.columns_[i], memory_)) continue;
+      for (size_t j = 0; j <= i; ++j) columns_[j]->Back(marks[j]);
+      Stop("out of memory");
+      return;
+    }
     for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason});
-    for (size_t i = 0; i < columns_.size(); ++i) columns_[i]->Adopt(*next.columns_[i]);
     if (dataLines_ == 0 && next.dataLines_ > 0) firstDataLine_ = row_ + next.firstDataLine_;
     dataLines_ += next.dataLines_;
     row_ += next.row_;
-    linesLeft_ = 0;  // the adopted blocks have other room: made anew on the next line
+    linesLeft_ = 0;  // the copies used room the count did not know of: made anew on the next line
     stopped_ = next.stopped_;
+  }
+
+  // Starts over with lines numbered from firstLine: lines, values and held
+  // messages are dropped, the columns' largest blocks kept for reuse.
+  void Restart(int64_t firstLine) {
+    for (const auto& column : columns_) column->Clear();
+    if (held_) held_->clear();
+    row_ = firstLine - 1;
+    dataLines_ = 0;
+    firstDataLine_ = 0;
+    linesLeft_ = 0;
+    stopped_ = false;
   }
 
   void Stop(const std::string& reason) {
@@ -237,15 +300,17 @@ class CsvLoad {
   int64_t lines() const { return row_; }
 
   // Stores the columns and the RowName series in Data, earlier names first.
-  void Register(SeriesMap& Data) {
+  // Columns are made into series on up to threads threads at once.
+  void Register(SeriesMap& Data, unsigned threads = 1) {
     if (dataLines_ > 0) {
+      std::vector<std::unique_ptr<DataSeriesArr>> made = MakeSeries(Data, threads);
       for (size_t i = 0; i < names_.size(); ++i) {
-        if (Data.contains(names_[i])) {
+        if (!made[i]) {
           korvo::Println("Multiple data sources called", korvo::EscapeName(names_[i]), "(ignoring definition from",
                          korvo::EscapeName(source_.Filename), ")");
           continue;
         }
-        Data.emplace(names_[i], std::make_unique<DataSeriesArr>(columns_[i]->Take()));
+        Data.emplace(names_[i], std::move(made[i]));
       }
     }
     if (source_.RowName.empty()) return;
@@ -311,6 +376,26 @@ class CsvLoad {
     if (!source_.RowName.empty() && !memory_.Take(lines * sizeof(float))) return false;
     linesLeft_ = lines;
     return true;
+  }
+
+  // The series of the columns whose names Data does not hold yet, by
+  // names_. Copying a column into its exact list and finding its range
+  // are a pass over its values each, which threads share column by column.
+  std::vector<std::unique_ptr<DataSeriesArr>> MakeSeries(const SeriesMap& Data, unsigned threads) {
+    std::vector<size_t> free;
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (!Data.contains(names_[i])) free.push_back(i);
+    std::vector<std::unique_ptr<DataSeriesArr>> made(names_.size());
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+      for (size_t at; (at = next++) < free.size();)
+        made[free[at]] = std::make_unique<DataSeriesArr>(columns_[free[at]]->Take());
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < std::min<size_t>(threads, free.size()); ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return made;
   }
 
   // Prints a message, or holds it back for a run parsed apart.
@@ -409,16 +494,20 @@ const char* CsvLines::Parse(const char* first, const char* last, bool fileEnd) {
   return state_->load.Lines(first, last, fileEnd);
 }
 
+void CsvLines::Reserve(int64_t lines) { state_->load.Reserve(lines); }
+
 void CsvLines::Stop(const std::string& reason) {
   if (!state_->load.stopped()) state_->load.Stop(reason);
 }
 
-void CsvLines::Append(CsvLines&& next) { state_->load.Append(next.state_->load, next.state_->notes); }
+void CsvLines::Append(const CsvLines& next) { state_->load.Append(next.state_->load, next.state_->notes); }
+
+void CsvLines::Restart(int64_t firstLine) { state_->load.Restart(firstLine); }
 
 bool CsvLines::stopped() const { return state_->load.stopped(); }
 int64_t CsvLines::lines() const { return state_->load.lines(); }
 const std::vector<CsvNote>& CsvLines::notes() const { return state_->notes; }
-void CsvLines::Register(SeriesMap& Data) { state_->load.Register(Data); }
+void CsvLines::Register(SeriesMap& Data, unsigned threads) { state_->load.Register(Data, threads); }
 
 void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory) {
   CsvLoad load(source, memory);

@@ -116,16 +116,26 @@ class CsvLines {
   // stop.
   const char* Parse(const char* first, const char* last, bool fileEnd);
 
+  // Makes room for the values of lines more data lines at once, one block
+  // per column, for a caller that knows how many lines come (a bound is
+  // enough): few, large blocks instead of many growing ones.
+  void Reserve(int64_t lines);
+
   // Ends reading with "Stopped reading <file> at line <n>: <reason>" for
   // the line after those parsed (a read error).
   void Stop(const std::string& reason);
 
   // Joins a run that holds the lines right after these, parsed with
-  // firstLine 1: its values follow these, its line numbers are shifted to
-  // follow these lines and its held messages are given (printed, or held
-  // here) in order. Nothing is joined once this has stopped; it stops when
-  // next had stopped.
-  void Append(CsvLines&& next);
+  // firstLine 1: a copy of its values follows these, its line numbers are
+  // shifted to follow these lines and its held messages are given (printed,
+  // or held here) in order. Nothing is joined once this has stopped; it
+  // stops when next had stopped, and before next's first line when there is
+  // no memory for its values.
+  void Append(const CsvLines& next);
+
+  // Starts over with data lines numbered from firstLine, as a fresh Run
+  // would, but keeps the memory of the columns for the new values.
+  void Restart(int64_t firstLine);
 
   // True once reading stopped (Parse returned nullptr, Stop, or Append of a
   // run that had stopped).
@@ -136,8 +146,9 @@ class CsvLines {
   const std::vector<CsvNote>& notes() const;
 
   // Stores the columns and the RowName series in Data as LoadCsv does,
-  // printing what is already there. Call once, at the end.
-  void Register(SeriesMap& Data);
+  // printing what is already there. Call once, at the end. The columns are
+  // made into series on up to threads threads at once.
+  void Register(SeriesMap& Data, unsigned threads = 1);
 
   struct State;
 

@@ -1,10 +1,16 @@
 // The CSV loader on every core. The calling thread reads: it hands the
-// skipped rows to the whole file's reader itself, then fills buffers with
+// skipped rows to the whole file's reader itself, then fills slots with
 // pieces of about pieceBytes that end at a line feed (the unfinished line is
-// copied to the front of the next buffer) and queues them. Workers parse
-// each piece into a run of its own, numbered from 1. The calling thread
-// joins the finished runs in file order, which moves their column blocks
-// (no copy) and prints their held messages with the lines renumbered.
+// copied to the front of the next slot) and queues them. A worker parses a
+// piece into the slot's run, numbered from 1. The calling thread joins the
+// parsed runs in file order, which copies their values into the whole
+// file's columns and prints their held messages with the lines renumbered,
+// and then frees the slot.
+//
+// Slots and their runs are reused, so the runs' memory is mapped once per
+// load: fresh memory for every piece would cost a page fault per 4 KiB, and
+// unmapping it a flush of the other cores' address caches each time, which
+// on a virtual machine shared with other work dearer than the parsing.
 #include "graph/csv_pieces.h"
 
 #include <algorithm>
@@ -26,13 +32,27 @@ namespace {
 
 constexpr size_t kMachinePieceBytes = 1 << 20;
 constexpr size_t kNoPiece = SIZE_MAX;
+// The lines in [text, text + size): line feeds, and one more for a last
+// line without one.
+int64_t CountLines(const char* text, size_t size) {
+  int64_t lines = 0;
+  for (const char* at = text; const void* feed = std::memchr(at, '\n', text + size - at); ++lines)
+    at = static_cast<const char*>(feed) + 1;
+  return size > 0 && text[size - 1] != '\n' ? lines + 1 : lines;
+}
 
-// A piece on its way to a worker.
+// A piece of text and the run it is parsed into.
+struct Slot {
+  std::unique_ptr<char[]> text;
+  size_t size = 0;
+  bool fileEnd = false;  // the text after its last line feed is the file's last line
+  std::optional<CsvLines> run;
+};
+
+// A piece on its way to a worker, or parsed.
 struct Piece {
-  size_t index;   // in file order
-  size_t buffer;  // which of the buffers holds it
-  size_t size;
-  bool fileEnd;   // the text after its last line feed is the file's last line
+  size_t index;  // in file order
+  size_t slot;
 };
 
 // Where the first `left` lines of [text, text + size) end, as far as they
@@ -55,10 +75,11 @@ class PieceLoad {
         memory_(memory),
         shape_{std::max(shape.threads, 1u), std::max<size_t>(shape.pieceBytes, 1)},
         capacity_(shape_.pieceBytes + kMaxLineBytes),
-        whole_(CsvLines::File(source, memory)) {
-    // Two buffers per worker keep each busy while the reader fills the next.
-    for (size_t i = 0; i < 2 * size_t(shape_.threads) + 1; ++i) {
-      buffers_.emplace_back(new char[capacity_]);
+        whole_(CsvLines::File(source, memory)),
+        slots_(2 * size_t(shape_.threads) + 1) {
+    // Two slots per worker keep each busy while the reader fills the next.
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      slots_[i].text.reset(new char[capacity_]);
       free_.push_back(i);
     }
   }
@@ -73,10 +94,10 @@ class PieceLoad {
     }
     ready_.notify_all();
     for (std::thread& worker : workers) worker.join();
-    JoinFinished();
+    JoinParsed();
     // A read error comes after every line read before it.
     if (readError) whole_.Stop(*readError);
-    whole_.Register(Data);
+    whole_.Register(Data, shape_.threads);
   }
 
  private:
@@ -85,12 +106,12 @@ class PieceLoad {
   // line before it is lost, as in one pass.
   std::optional<std::string> Produce(ByteReader& reader) {
     int64_t skipLeft = std::max<int64_t>(source_.SkipRows, 0);
-    size_t current = TakeBuffer();
+    size_t current = TakeSlot();
     size_t filled = 0;
     bool end = false;
     std::optional<std::string> failed;
     while (!end && !Stopped()) {
-      char* text = buffers_[current].get();
+      char* text = slots_[current].text.get();
       for (size_t target = std::min(capacity_, filled + shape_.pieceBytes); filled < target;) {
         korvo::Result<size_t> got = reader.Read(text + filled, target - filled);
         if (!got) {
@@ -124,14 +145,14 @@ class PieceLoad {
       if (end || tooLong) cut = filled;
       if (cut == 0) {
         if (failed) return failed;
-        continue;  // no line end yet: read on into the same buffer
+        continue;  // no line end yet: read on into the same slot
       }
-      size_t next = TakeBuffer();
-      std::memcpy(buffers_[next].get(), text + cut, filled - cut);
+      size_t next = TakeSlot();
+      std::memcpy(slots_[next].text.get(), text + cut, filled - cut);
       Send(current, cut, end);
       filled -= cut;
       current = next;
-      JoinFinished();
+      JoinParsed();
       if (tooLong) break;
       if (failed) return failed;
     }
@@ -140,42 +161,47 @@ class PieceLoad {
 
   bool Stopped() const { return whole_.stopped() || stopIndex_.load() != kNoPiece; }
 
-  // A free buffer; joins the finished runs while it waits for one.
-  size_t TakeBuffer() {
+  // A free slot; joins the parsed runs while it waits for one.
+  size_t TakeSlot() {
     for (;;) {
-      JoinFinished();
+      JoinParsed();
       std::unique_lock lock(mutex_);
       if (!free_.empty()) {
-        size_t buffer = free_.back();
+        size_t slot = free_.back();
         free_.pop_back();
-        return buffer;
+        return slot;
       }
       changed_.wait(lock);
     }
   }
 
-  void Send(size_t buffer, size_t size, bool fileEnd) {
+  void Send(size_t slot, size_t size, bool fileEnd) {
+    slots_[slot].size = size;
+    slots_[slot].fileEnd = fileEnd;
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back({results_.size(), buffer, size, fileEnd});
-      results_.emplace_back();
+      queue_.push_back({sent_++, slot});
     }
     ready_.notify_one();
   }
 
-  // Joins the runs that are finished, in file order, up to the first that
-  // is not.
-  void JoinFinished() {
+  // Joins the parsed runs in file order, up to the first piece still being
+  // parsed, and frees their slots.
+  void JoinParsed() {
     for (;;) {
-      std::optional<CsvLines> run;
+      size_t slot;
       {
         std::lock_guard lock(mutex_);
-        if (joined_ == results_.size() || !results_[joined_]) return;
-        run = std::move(results_[joined_]);
-        results_[joined_].reset();
-        ++joined_;
+        auto found = std::find_if(parsed_.begin(), parsed_.end(), [this](const Piece& piece) { return piece.index == joined_; });
+        if (found == parsed_.end()) return;
+        slot = found->slot;
+        parsed_.erase(found);
       }
-      whole_.Append(std::move(*run));
+      // A run left empty belongs to a piece after a stop.
+      if (slots_[slot].run) whole_.Append(*slots_[slot].run);
+      std::lock_guard lock(mutex_);
+      ++joined_;
+      free_.push_back(slot);
     }
   }
 
@@ -191,21 +217,25 @@ class PieceLoad {
         piece = queue_.front();
         queue_.pop_front();
       }
-      std::optional<CsvLines> run;
+      Slot& slot = slots_[piece.slot];
       if (piece.index < stopIndex_.load()) {
-        run = CsvLines::Run(source_, memory_, 1);
-        const char* text = buffers_[piece.buffer].get();
-        run->Parse(text, text + piece.size, piece.fileEnd);
-        if (run->stopped()) {
+        if (slot.run)
+          slot.run->Restart(1);
+        else
+          slot.run = CsvLines::Run(source_, memory_, 1);
+        slot.run->Reserve(CountLines(slot.text.get(), slot.size));
+        slot.run->Parse(slot.text.get(), slot.text.get() + slot.size, slot.fileEnd);
+        if (slot.run->stopped()) {
           size_t stop = stopIndex_.load();
           while (piece.index < stop && !stopIndex_.compare_exchange_weak(stop, piece.index)) {
           }
         }
+      } else {
+        slot.run.reset();
       }
       {
         std::lock_guard lock(mutex_);
-        if (run) results_[piece.index] = std::move(run);
-        free_.push_back(piece.buffer);
+        parsed_.push_back(piece);
       }
       changed_.notify_all();
     }
@@ -214,19 +244,22 @@ class PieceLoad {
   const CSVSource& source_;
   MemoryBudget& memory_;
   const PieceShape shape_;
-  const size_t capacity_;  // of each buffer: a piece and the unfinished line before it
+  const size_t capacity_;  // of each slot's text: a piece and the unfinished line before it
   CsvLines whole_;         // the skipped rows, then the joined runs; only the reading thread uses it
-  std::vector<std::unique_ptr<char[]>> buffers_;
+  // A slot belongs to the reader while free or being filled, to one worker
+  // while queued or parsed, and to the reader again once parsed.
+  std::vector<Slot> slots_;
   std::atomic<size_t> stopIndex_{kNoPiece};  // the first piece known to stop reading
+  size_t sent_ = 0;                          // pieces queued so far; the reader's alone
 
   std::mutex mutex_;  // guards what follows
   std::condition_variable ready_;    // a piece queued, or the reader done
-  std::condition_variable changed_;  // a buffer freed and a run finished
-  std::vector<size_t> free_;
-  std::deque<Piece> queue_;
-  std::vector<std::optional<CsvLines>> results_;  // by piece index; empty until parsed
-  size_t joined_ = 0;                             // runs joined so far
-  bool closed_ = false;                           // no more pieces will come
+  std::condition_variable changed_;  // a piece parsed
+  std::vector<size_t> free_;         // slots
+  std::deque<Piece> queue_;          // to be parsed, in file order
+  std::vector<Piece> parsed_;        // parsed, not yet joined
+  size_t joined_ = 0;                // pieces joined so far
+  bool closed_ = false;              // no more pieces will come
 };
 
 }  // namespace

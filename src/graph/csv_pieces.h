@@ -31,8 +31,8 @@ PieceShape MachinePieceShape();
 // piece that stops reading (a long line, no memory) ends the load there:
 // nothing after it is kept or printed. Where the budget runs out may lie on
 // another line than in one pass, as each piece takes its own blocks.
-// Memory: the values once, plus 2 * threads + 1 buffers of
-// pieceBytes + kMaxLineBytes.
+// Memory: the values once, plus 2 * threads + 1 slots, each of
+// pieceBytes + kMaxLineBytes of text and the values of one piece.
 void LoadCsvPieces(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory,
                    PieceShape shape);
 
