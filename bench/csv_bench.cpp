@@ -7,13 +7,16 @@
 //
 //   wide:   5,000,000 lines of 5 mixed numbers (about 230 MB)
 //   narrow: 20,000,000 lines of 2 numbers (about 375 MB)
+//   wide.gz: the wide file gzip-compressed (zlib level 1)
 //
-// Counters: MB_per_s (10^6 bytes of file per second), peak_MB (the most the
+// Counters: MB_per_s (10^6 bytes of text per second; for the compressed
+// file, of the text it holds), peak_MB (the most the
 // resident size grew during one load), floats_MB (the loaded values).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -35,10 +38,22 @@ struct BenchFile {
   std::string path;
   size_t columns;
   size_t lines;
+  std::string textPath;  // the plain text, when path holds it compressed
 };
 
-const BenchFile wideFile{"/tmp/csv_bench_wide_" + std::to_string(getpid()) + ".csv", 5, 5'000'000};
-const BenchFile narrowFile{"/tmp/csv_bench_narrow_" + std::to_string(getpid()) + ".csv", 2, 20'000'000};
+const BenchFile wideFile{"/tmp/csv_bench_wide_" + std::to_string(getpid()) + ".csv", 5, 5'000'000, {}};
+const BenchFile narrowFile{"/tmp/csv_bench_narrow_" + std::to_string(getpid()) + ".csv", 2, 20'000'000, {}};
+const BenchFile wideGzipFile{wideFile.path + ".gz", 5, 5'000'000, wideFile.path};
+
+// Writes the compressed twin of a generated file.
+void Compress(const BenchFile& file) {
+  std::FILE* in = std::fopen(file.textPath.c_str(), "rb");
+  gzFile out = gzopen(file.path.c_str(), "wb1");
+  std::vector<char> buffer(1 << 20);
+  for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) gzwrite(out, buffer.data(), unsigned(got));
+  gzclose(out);
+  std::fclose(in);
+}
 
 void AppendInt(std::string& out, long value) {
   char digits[24];
@@ -103,7 +118,8 @@ void Measure(benchmark::State& state, const BenchFile& file, Load load) {
     }
   }
   double floats = static_cast<double>(file.lines * file.columns * sizeof(float));
-  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(std::filesystem::file_size(file.path)) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  const std::string& text = file.textPath.empty() ? file.path : file.textPath;
+  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(std::filesystem::file_size(text)) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
   state.counters["floats_MB"] = floats / 1e6;
   state.counters["peak_per_float"] = static_cast<double>(peak) / floats;
@@ -152,6 +168,9 @@ std::vector<std::vector<float>> LoadNaively(const std::string& path, size_t colu
 void BM_AddToChart_Wide(benchmark::State& state) {
   Measure(state, wideFile, [](const std::string& path) { return LoadWithAddToChart(path, 5); });
 }
+void BM_AddToChart_WideGzip(benchmark::State& state) {
+  Measure(state, wideGzipFile, [](const std::string& path) { return LoadWithAddToChart(path, 5); });
+}
 void BM_SingleThread_Wide(benchmark::State& state) {
   Measure(state, wideFile, [](const std::string& path) { return LoadOnOneThread(path, 5); });
 }
@@ -169,6 +188,7 @@ void BM_Naive_Narrow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AddToChart_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AddToChart_WideGzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SingleThread_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Naive_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AddToChart_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -181,11 +201,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Generate(wideFile);
   Generate(narrowFile);
-  std::printf("wide file %ju bytes, narrow file %ju bytes\n", std::uintmax_t(std::filesystem::file_size(wideFile.path)),
+  Compress(wideGzipFile);
+  std::printf("wide file %ju bytes (%ju compressed), narrow file %ju bytes\n",
+              std::uintmax_t(std::filesystem::file_size(wideFile.path)),
+              std::uintmax_t(std::filesystem::file_size(wideGzipFile.path)),
               std::uintmax_t(std::filesystem::file_size(narrowFile.path)));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::remove(wideFile.path.c_str());
   std::remove(narrowFile.path.c_str());
+  std::remove(wideGzipFile.path.c_str());
   return 0;
 }

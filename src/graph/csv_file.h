@@ -9,8 +9,10 @@
 namespace graph {
 
 // Loads the open file descriptor (which it closes) as LoadCsv does for
-// source: on every core when the file is large (csv_pieces.h), on the
-// calling thread otherwise.
+// source: decompressed when it starts with the gzip magic (gzip_reader.h),
+// with the same lines, values and messages as the text it was made from;
+// on every core when the file is large (csv_pieces.h), on the calling
+// thread otherwise.
 void LoadCsvFile(const CSVSource& source, int descriptor, SeriesMap& Data, MemoryBudget& memory);
 
 }  // namespace graph
