@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "graph/csv.h"
 #include "graph/csv_pieces.h"
 #include "graph/gzip_reader.h"
+#include "graph/load_progress.h"
 
 namespace graph {
 
@@ -41,9 +43,11 @@ void LoadCsvFile(const CSVSource& source, int descriptor, SeriesMap& Data, Memor
   struct stat status {};
   bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   FileReader file(descriptor);
+  // The progress counts the bytes of the file itself, compressed or not.
+  ProgressReader progress(file, source.Filename, regular ? static_cast<uint64_t>(status.st_size) : 0, STDERR_FILENO);
   char start[2];
-  std::string_view magic(start, ReadStart(file, start, sizeof start));
-  PrefixedReader plain(magic, file);
+  std::string_view magic(start, ReadStart(progress, start, sizeof start));
+  PrefixedReader plain(magic, progress);
   std::optional<GzipReader> unzipped;
   if (StartsWithGzipMagic(magic)) unzipped.emplace(plain);
   ByteReader& reader = unzipped ? static_cast<ByteReader&>(*unzipped) : plain;

@@ -12,7 +12,8 @@ namespace graph {
 // source: decompressed when it starts with the gzip magic (gzip_reader.h),
 // with the same lines, values and messages as the text it was made from;
 // on every core when the file is large (csv_pieces.h), on the calling
-// thread otherwise.
+// thread otherwise. A load of more than a second shows its progress on
+// standard error when that is a terminal (load_progress.h).
 void LoadCsvFile(const CSVSource& source, int descriptor, SeriesMap& Data, MemoryBudget& memory);
 
 }  // namespace graph
