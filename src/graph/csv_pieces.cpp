@@ -108,6 +108,10 @@ class PieceLoad {
     int64_t skipLeft = std::max<int64_t>(source_.SkipRows, 0);
     size_t current = TakeSlot();
     size_t filled = 0;
+    // Bytes at the text's start known to hold no line feed: searched once
+    // only, or a long line read in small pieces would be searched again
+    // with every piece.
+    size_t clean = 0;
     bool end = false;
     std::optional<std::string> failed;
     while (!end && !Stopped()) {
@@ -127,17 +131,20 @@ class PieceLoad {
       if (skipLeft > 0) {
         // Skipped rows are only counted: the whole file's reader takes them
         // here, so that the pieces hold data lines alone.
-        size_t cut = SkippedLines(text, filled, skipLeft);
+        size_t found = SkippedLines(text + clean, filled - clean, skipLeft);
+        size_t cut = found > 0 ? clean + found : 0;
         if (skipLeft > 0 && (end || filled - cut > kMaxLineBytes)) cut = filled;
         if (whole_.Parse(text, text + cut, end) == nullptr) return std::nullopt;
         std::memmove(text, text + cut, filled - cut);
         filled -= cut;
+        // Rows still to skip: the rest holds no line feed.
+        clean = skipLeft > 0 ? filled : 0;
         if (skipLeft > 0) {
           if (failed) return failed;
           continue;
         }
       }
-      const void* lastFeed = memrchr(text, '\n', filled);
+      const void* lastFeed = memrchr(text + clean, '\n', filled - clean);
       size_t cut = lastFeed ? static_cast<size_t>(static_cast<const char*>(lastFeed) - text) + 1 : 0;
       // An unfinished line longer than the limit goes with the piece, whose
       // parse stops there.
@@ -145,12 +152,14 @@ class PieceLoad {
       if (end || tooLong) cut = filled;
       if (cut == 0) {
         if (failed) return failed;
+        clean = filled;
         continue;  // no line end yet: read on into the same slot
       }
       size_t next = TakeSlot();
       std::memcpy(slots_[next].text.get(), text + cut, filled - cut);
       Send(current, cut, end);
       filled -= cut;
+      clean = filled;
       current = next;
       JoinParsed();
       if (tooLong) break;

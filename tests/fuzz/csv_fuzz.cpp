@@ -104,7 +104,9 @@ std::string Gzip(std::string_view bytes, size_t cut) {
   std::string out;
   for (std::string_view part : {bytes.substr(0, cut), bytes.substr(cut)}) {
     z_stream stream{};
-    FUZZ_CHECK(deflateInit2(&stream, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+    // A small window and little memory: inputs are small, and a fresh
+    // quarter megabyte per member would cost more than the loads.
+    FUZZ_CHECK(deflateInit2(&stream, 1, Z_DEFLATED, 16 + 9, 1, Z_DEFAULT_STRATEGY) == Z_OK);
     size_t start = out.size();
     out.resize(start + deflateBound(&stream, part.size()));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
