@@ -73,11 +73,13 @@ class PieceLoad {
   PieceLoad(const CSVSource& source, MemoryBudget& memory, PieceShape shape)
       : source_(source),
         memory_(memory),
-        shape_{std::max(shape.threads, 1u), std::max<size_t>(shape.pieceBytes, 1)},
+        shape_{shape.threads, std::max<size_t>(shape.pieceBytes, 1)},
         capacity_(shape_.pieceBytes + kMaxLineBytes),
         whole_(CsvLines::File(source, memory)),
-        slots_(2 * size_t(shape_.threads) + 1) {
-    // Two slots per worker keep each busy while the reader fills the next.
+        slots_(2 * size_t(shape_.threads) + 2) {
+    // Two slots per worker keep each busy while the reader fills the next;
+    // without workers one is parsed while the next waits for the rest of
+    // its line.
     for (size_t i = 0; i < slots_.size(); ++i) {
       slots_[i].text.reset(new char[capacity_]);
       free_.push_back(i);
@@ -97,7 +99,7 @@ class PieceLoad {
     JoinParsed();
     // A read error comes after every line read before it.
     if (readError) whole_.Stop(*readError);
-    whole_.Register(Data, shape_.threads);
+    whole_.Register(Data, std::max(shape_.threads, 1u));
   }
 
  private:
@@ -187,6 +189,7 @@ class PieceLoad {
   void Send(size_t slot, size_t size, bool fileEnd) {
     slots_[slot].size = size;
     slots_[slot].fileEnd = fileEnd;
+    if (shape_.threads == 0) return Parse({sent_++, slot});
     {
       std::lock_guard lock(mutex_);
       queue_.push_back({sent_++, slot});
@@ -226,28 +229,33 @@ class PieceLoad {
         piece = queue_.front();
         queue_.pop_front();
       }
-      Slot& slot = slots_[piece.slot];
-      if (piece.index < stopIndex_.load()) {
-        if (slot.run)
-          slot.run->Restart(1);
-        else
-          slot.run = CsvLines::Run(source_, memory_, 1);
-        slot.run->Reserve(CountLines(slot.text.get(), slot.size));
-        slot.run->Parse(slot.text.get(), slot.text.get() + slot.size, slot.fileEnd);
-        if (slot.run->stopped()) {
-          size_t stop = stopIndex_.load();
-          while (piece.index < stop && !stopIndex_.compare_exchange_weak(stop, piece.index)) {
-          }
-        }
-      } else {
-        slot.run.reset();
-      }
-      {
-        std::lock_guard lock(mutex_);
-        parsed_.push_back(piece);
-      }
-      changed_.notify_all();
+      Parse(piece);
     }
+  }
+
+  // Parses a piece into its slot's run and hands it back to the reader.
+  void Parse(const Piece& piece) {
+    Slot& slot = slots_[piece.slot];
+    if (piece.index < stopIndex_.load()) {
+      if (slot.run)
+        slot.run->Restart(1);
+      else
+        slot.run = CsvLines::Run(source_, memory_, 1);
+      slot.run->Reserve(CountLines(slot.text.get(), slot.size));
+      slot.run->Parse(slot.text.get(), slot.text.get() + slot.size, slot.fileEnd);
+      if (slot.run->stopped()) {
+        size_t stop = stopIndex_.load();
+        while (piece.index < stop && !stopIndex_.compare_exchange_weak(stop, piece.index)) {
+        }
+      }
+    } else {
+      slot.run.reset();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      parsed_.push_back(piece);
+    }
+    changed_.notify_all();
   }
 
   const CSVSource& source_;

@@ -15,6 +15,9 @@ namespace graph {
 
 // How a load is spread: worker threads and the bytes of text per piece
 // (a piece also takes the unfinished line before it, up to kMaxLineBytes).
+// With no workers the reading thread parses each piece itself: the same
+// cutting and joining without threads, which the fuzz target runs at the
+// speed of one pass.
 struct PieceShape {
   unsigned threads = 1;
   size_t pieceBytes = 1;
@@ -31,7 +34,7 @@ PieceShape MachinePieceShape();
 // piece that stops reading (a long line, no memory) ends the load there:
 // nothing after it is kept or printed. Where the budget runs out may lie on
 // another line than in one pass, as each piece takes its own blocks.
-// Memory: the values once, plus 2 * threads + 1 slots, each of
+// Memory: the values once, plus 2 * threads + 2 slots, each of
 // pieceBytes + kMaxLineBytes of text and the values of one piece.
 void LoadCsvPieces(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory,
                    PieceShape shape);

@@ -4,8 +4,8 @@
 // loads are checked against a plain model of the file: which lines are data
 // lines, where reading stops, each field's value, the row numbers, and which
 // names stay with their earlier definition. Then the same bytes go through
-// the loader on several threads (forced to 1 to 3 workers and pieces of a
-// few bytes) and, gzip-compressed in one or two members, through the gzip
+// the loader on several threads (pieces of a few bytes, parsed by 1 to 3
+// workers or by the reading thread) and, gzip-compressed in one or two members, through the gzip
 // reader: both must store the same series and print the same lines in the
 // same order as the single-thread reader. Optional filler in front of the
 // bytes makes the first line nearly as long as the longest line allowed.
@@ -179,7 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   uint8_t mode = input.Byte();
   graph::CSVSource source = SourceFrom(input);
-  graph::PieceShape shape{1u + mode % 3u, 1u + input.Byte() % 97u};
+  // Threads cost far more than the parsing of a small input (under the
+  // sanitizers a thread's stack is cleared when it ends): most inputs go
+  // through the cutting and joining on the reading thread, one in sixteen
+  // through one to three workers.
+  graph::PieceShape shape{(mode & 0x3c) == 0x3c ? 1u + mode % 3u : 0u, 1u + input.Byte() % 97u};
   size_t gzipCut = input.Byte();
   bool filled = (mode & 0xc0) == 0xc0;
   std::string bytes = (filled ? Filler(input) : std::string()) + std::string(input.Rest());

@@ -62,7 +62,8 @@ CSVSource Source(int64_t skipRows, std::string rowName = "t", float rowOffset = 
   return CSVSource{"data.csv", {"a", "", "b", "a", "taken"}, std::move(rowName), skipRows, rowOffset};
 }
 
-const unsigned kThreads[] = {1, 2, 7};
+// 0: the reading thread parses the pieces itself.
+const unsigned kThreads[] = {0, 1, 2, 7};
 
 TEST(CsvPieces, SameAsOnePassOnATableOfFiles) {
   const std::string longest = "9," + std::string(graph::kMaxLineBytes - 2, '1');  // exactly the limit
