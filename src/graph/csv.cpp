@@ -429,21 +429,6 @@ class CsvLoad {
   bool stopped_ = false;
 };
 
-class BytesReader : public ByteReader {
- public:
-  explicit BytesReader(std::string_view bytes) : rest_(bytes) {}
-
-  korvo::Result<size_t> Read(char* buffer, size_t size) override {
-    size_t count = std::min(size, rest_.size());
-    std::memcpy(buffer, rest_.data(), count);
-    rest_.remove_prefix(count);
-    return count;
-  }
-
- private:
-  std::string_view rest_;
-};
-
 class StreamReader : public ByteReader {
  public:
   explicit StreamReader(std::istream& stream) : stream_(stream) {}
@@ -521,8 +506,11 @@ void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data) {
 }
 
 void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data) {
-  BytesReader reader(bytes);
-  LoadCsv(source, reader, Data);
+  // The bytes are all there: parsed in place, without the reader's buffer.
+  MemoryBudget memory = MemoryBudget::Available();
+  CsvLoad load(source, memory);
+  load.Lines(bytes.data(), bytes.data() + bytes.size(), true);
+  load.Register(Data);
 }
 
 void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Data) {

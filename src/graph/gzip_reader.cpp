@@ -10,7 +10,7 @@ namespace graph {
 
 namespace {
 
-constexpr size_t kInputBytes = 256 << 10;
+constexpr size_t kInputBytes = 64 << 10;
 
 }  // namespace
 

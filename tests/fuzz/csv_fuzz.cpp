@@ -203,7 +203,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Loaded unzipped = Catch([&](graph::SeriesMap& chart) {
     StepReader file(compressed, 1 + compressed.size() % 37);
     graph::GzipReader reader(file);
-    graph::LoadCsv(source, reader, chart);
+    // The single-thread reader's 1 MiB buffer costs more than a small
+    // input's parsing under the sanitizers: one input in eight reads the
+    // text with it, the others through pieces on the reading thread.
+    if (gzipCut % 8 == 0) {
+      graph::LoadCsv(source, reader, chart);
+    } else {
+      graph::MemoryBudget memory(std::numeric_limits<uint64_t>::max());
+      graph::LoadCsvPieces(source, reader, chart, memory, {0, 1 + gzipCut % 61});
+    }
   });
   FUZZ_CHECK(unzipped.printed == single.printed);
   FUZZ_CHECK(SameSeries(unzipped.chart, chart));
