@@ -32,6 +32,7 @@ namespace {
 
 constexpr size_t kMachinePieceBytes = 1 << 20;
 constexpr size_t kNoPiece = SIZE_MAX;
+
 // The lines in [text, text + size): line feeds, and one more for a last
 // line without one.
 int64_t CountLines(const char* text, size_t size) {
