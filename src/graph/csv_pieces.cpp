@@ -178,13 +178,21 @@ class PieceLoad {
     for (;;) {
       JoinParsed();
       std::unique_lock lock(mutex_);
+      // Checked again under the lock: a piece parsed after JoinParsed looked
+      // would otherwise go unnoticed, and with every slot waiting to be
+      // joined nothing would wake this thread again.
+      changed_.wait(lock, [this] { return !free_.empty() || NextParsed(); });
       if (!free_.empty()) {
         size_t slot = free_.back();
         free_.pop_back();
         return slot;
       }
-      changed_.wait(lock);
     }
+  }
+
+  // The next piece to join is parsed; mutex_ is held.
+  bool NextParsed() const {
+    return std::any_of(parsed_.begin(), parsed_.end(), [this](const Piece& piece) { return piece.index == joined_; });
   }
 
   void Send(size_t slot, size_t size, bool fileEnd) {
