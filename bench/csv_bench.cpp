@@ -1,16 +1,22 @@
-// CSV loading speed and memory: addToChart beside a naive loader (getline,
-// split, stof into vectors) on the same generated files in the same run.
+// CSV loading speed and memory: addToChart (on every core for these large
+// files) beside the single-thread reader (LoadCsv on the same file) and a
+// naive loader (getline, split, stof into vectors) on the same generated
+// files in the same run.
 // The files are written to /tmp at start and deleted at the end; they stay
 // in the page cache, so the figures are for parsing, not for the disk.
 //
 //   wide:   5,000,000 lines of 5 mixed numbers (about 230 MB)
 //   narrow: 20,000,000 lines of 2 numbers (about 375 MB)
+//   wide.gz: the wide file gzip-compressed (zlib level 1)
 //
-// Counters: MB_per_s (10^6 bytes of file per second), peak_MB (the most the
+// Counters: MB_per_s (10^6 bytes of text per second; for the compressed
+// file, of the text it holds), peak_MB (the most the
 // resident size grew during one load), floats_MB (the loaded values).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -32,10 +38,22 @@ struct BenchFile {
   std::string path;
   size_t columns;
   size_t lines;
+  std::string textPath;  // the plain text, when path holds it compressed
 };
 
-const BenchFile wideFile{"/tmp/csv_bench_wide_" + std::to_string(getpid()) + ".csv", 5, 5'000'000};
-const BenchFile narrowFile{"/tmp/csv_bench_narrow_" + std::to_string(getpid()) + ".csv", 2, 20'000'000};
+const BenchFile wideFile{"/tmp/csv_bench_wide_" + std::to_string(getpid()) + ".csv", 5, 5'000'000, {}};
+const BenchFile narrowFile{"/tmp/csv_bench_narrow_" + std::to_string(getpid()) + ".csv", 2, 20'000'000, {}};
+const BenchFile wideGzipFile{wideFile.path + ".gz", 5, 5'000'000, wideFile.path};
+
+// Writes the compressed twin of a generated file.
+void Compress(const BenchFile& file) {
+  std::FILE* in = std::fopen(file.textPath.c_str(), "rb");
+  gzFile out = gzopen(file.path.c_str(), "wb1");
+  std::vector<char> buffer(1 << 20);
+  for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) gzwrite(out, buffer.data(), unsigned(got));
+  gzclose(out);
+  std::fclose(in);
+}
 
 void AppendInt(std::string& out, long value) {
   char digits[24];
@@ -100,7 +118,8 @@ void Measure(benchmark::State& state, const BenchFile& file, Load load) {
     }
   }
   double floats = static_cast<double>(file.lines * file.columns * sizeof(float));
-  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(std::filesystem::file_size(file.path)) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  const std::string& text = file.textPath.empty() ? file.path : file.textPath;
+  state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(std::filesystem::file_size(text)) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
   state.counters["floats_MB"] = floats / 1e6;
   state.counters["peak_per_float"] = static_cast<double>(peak) / floats;
@@ -112,6 +131,19 @@ graph::SeriesMap LoadWithAddToChart(const std::string& path, size_t columns) {
   for (size_t k = 0; k < columns; ++k) source.ColumnNames.push_back("c" + std::to_string(k));
   graph::SeriesMap data;
   if (!source.addToChart(data)) std::abort();
+  return data;
+}
+
+graph::SeriesMap LoadOnOneThread(const std::string& path, size_t columns) {
+  graph::CSVSource source;
+  source.Filename = path;
+  for (size_t k = 0; k < columns; ++k) source.ColumnNames.push_back("c" + std::to_string(k));
+  graph::SeriesMap data;
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) std::abort();
+  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  graph::FileReader reader(descriptor);
+  graph::LoadCsv(source, reader, data);
   return data;
 }
 
@@ -136,19 +168,31 @@ std::vector<std::vector<float>> LoadNaively(const std::string& path, size_t colu
 void BM_AddToChart_Wide(benchmark::State& state) {
   Measure(state, wideFile, [](const std::string& path) { return LoadWithAddToChart(path, 5); });
 }
+void BM_AddToChart_WideGzip(benchmark::State& state) {
+  Measure(state, wideGzipFile, [](const std::string& path) { return LoadWithAddToChart(path, 5); });
+}
+void BM_SingleThread_Wide(benchmark::State& state) {
+  Measure(state, wideFile, [](const std::string& path) { return LoadOnOneThread(path, 5); });
+}
 void BM_Naive_Wide(benchmark::State& state) {
   Measure(state, wideFile, [](const std::string& path) { return LoadNaively(path, 5); });
 }
 void BM_AddToChart_Narrow(benchmark::State& state) {
   Measure(state, narrowFile, [](const std::string& path) { return LoadWithAddToChart(path, 2); });
 }
+void BM_SingleThread_Narrow(benchmark::State& state) {
+  Measure(state, narrowFile, [](const std::string& path) { return LoadOnOneThread(path, 2); });
+}
 void BM_Naive_Narrow(benchmark::State& state) {
   Measure(state, narrowFile, [](const std::string& path) { return LoadNaively(path, 2); });
 }
 
 BENCHMARK(BM_AddToChart_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AddToChart_WideGzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SingleThread_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Naive_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_AddToChart_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SingleThread_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Naive_Narrow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
@@ -157,11 +201,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Generate(wideFile);
   Generate(narrowFile);
-  std::printf("wide file %ju bytes, narrow file %ju bytes\n", std::uintmax_t(std::filesystem::file_size(wideFile.path)),
+  Compress(wideGzipFile);
+  std::printf("wide file %ju bytes (%ju compressed), narrow file %ju bytes\n",
+              std::uintmax_t(std::filesystem::file_size(wideFile.path)),
+              std::uintmax_t(std::filesystem::file_size(wideGzipFile.path)),
               std::uintmax_t(std::filesystem::file_size(narrowFile.path)));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::remove(wideFile.path.c_str());
   std::remove(narrowFile.path.c_str());
+  std::remove(wideGzipFile.path.c_str());
   return 0;
 }

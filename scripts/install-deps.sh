@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libglfw3-dev libepoxy-dev libglm-dev nlohmann-json3-dev libpng-dev
+  libglfw3-dev libepoxy-dev libglm-dev nlohmann-json3-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev libxdamage-dev
   xvfb xauth libgl1 libglx-mesa0 libgl1-mesa-dri

@@ -12,13 +12,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "graph/csv_file.h"
 #include "graph/memory_budget.h"
 #include "graph/numparse.h"
 #include "korvo/escape.h"
@@ -62,11 +65,12 @@ class ColumnBuilder {
   // How many more lines fit without growing.
   size_t RoomLines() const { return static_cast<size_t>(end_ - next_) / perLine_; }
 
-  // Adds a block taken from memory: false, adding nothing, when the budget
-  // or the system refuses it.
-  bool Grow(MemoryBudget& memory) {
+  // Adds a block taken from memory, with room for at least lines lines:
+  // false, adding nothing, when the budget or the system refuses it.
+  bool Grow(MemoryBudget& memory, size_t lines = 1) {
     size_t capacity = blocks_.empty() ? kFirstBlockValues : std::min(blocks_.back().capacity * 2, kLargestBlockValues);
-    capacity = std::max(capacity, perLine_);
+    // Whole pages, so that a block can be unmapped alone.
+    capacity = std::max(capacity, (lines * perLine_ + kFirstBlockValues - 1) / kFirstBlockValues * kFirstBlockValues);
     size_t bytes = capacity * sizeof(float);
     if (!memory.Take(bytes)) return false;
     bool huge = bytes >= kHugePageBytes;
@@ -90,6 +94,56 @@ class ColumnBuilder {
     next_ = blocks_.back().values;
     end_ = next_ + capacity;
     return true;
+  }
+
+  // Appends a copy of the values of other, growing as needed: false when
+  // the budget or the system refuses a block (some values may be copied;
+  // Back undoes them).
+  bool CopyFrom(const ColumnBuilder& other, MemoryBudget& memory) {
+    for (size_t i = 0; i < other.blocks_.size(); ++i) {
+      const float* from = other.blocks_[i].values;
+      const float* stop = i + 1 == other.blocks_.size() ? other.next_ : from + other.blocks_[i].used;
+      while (from < stop) {
+        if (next_ == end_ && !Grow(memory)) return false;
+        size_t count = std::min(static_cast<size_t>(stop - from), static_cast<size_t>(end_ - next_));
+        std::memcpy(next_, from, count * sizeof(float));
+        next_ += count;
+        from += count;
+      }
+    }
+    return true;
+  }
+
+  // Where the column ends now, for Back.
+  struct Mark {
+    size_t blocks;
+    float* next;
+    float* end;
+    size_t full;
+  };
+  Mark Here() const { return {blocks_.size(), next_, end_, full_}; }
+
+  // Drops what was added after mark.
+  void Back(const Mark& mark) {
+    for (; blocks_.size() > mark.blocks; blocks_.pop_back()) Unmap(blocks_.back());
+    next_ = mark.next;
+    end_ = mark.end;
+    full_ = mark.full;
+  }
+
+  // Empties the column for new values, keeping its largest block so that
+  // filling it again takes no new memory.
+  void Clear() {
+    if (blocks_.empty()) return;
+    auto largest = std::max_element(blocks_.begin(), blocks_.end(),
+                                    [](const Block& a, const Block& b) { return a.capacity < b.capacity; });
+    Block kept = *largest;
+    for (const Block& block : blocks_)
+      if (block.values != kept.values) Unmap(block);
+    blocks_.assign(1, {kept.values, kept.capacity, 0});
+    next_ = kept.values;
+    end_ = kept.values + kept.capacity;
+    full_ = 0;
   }
 
   // Moves the values into a list of exactly their number, releasing each
@@ -127,9 +181,16 @@ class ColumnBuilder {
 };
 
 // The working state of one load: the line count and the columns being built.
+// A whole file prints its messages; a run of lines parsed apart (held set)
+// starts at firstLine, skips nothing and holds its messages in *held.
 class CsvLoad {
  public:
-  CsvLoad(const CSVSource& source, MemoryBudget& memory) : source_(source), memory_(memory) {
+  CsvLoad(const CSVSource& source, MemoryBudget& memory, std::vector<CsvNote>* held = nullptr, int64_t firstLine = 1)
+      : source_(source),
+        memory_(memory),
+        held_(held),
+        skipRows_(held ? 0 : source.SkipRows),
+        row_(firstLine - 1) {
     // One builder per distinct name; every position of a name shares it.
     std::vector<size_t> positions;  // how many field positions each name has, by names_
     std::vector<size_t> slots;      // by field position: index into names_, SIZE_MAX for a skipped field
@@ -164,32 +225,92 @@ class CsvLoad {
         return;
       }
       const char* end = buffer.get() + carry + *got;
-      const char* line = buffer.get();
-      while (const void* feed = std::memchr(line, '\n', end - line)) {
-        const char* lineEnd = static_cast<const char*>(feed);
-        if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) return StopLongLine();
-        // Only a carriage return just before a line feed ends a line; one at
-        // the very end of the file is part of the last field.
-        const char* textEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-        if (!Line(line, textEnd)) return;
-        line = lineEnd + 1;
-      }
+      const char* line = Lines(buffer.get(), end, false);
+      if (line == nullptr) return;
       carry = end - line;
-      if (carry > kMaxLineBytes) return StopLongLine();
       std::memmove(buffer.get(), line, carry);
     }
   }
 
+  // Parses the lines in [line, end); the text after the last line feed is
+  // a line only at the file's end. Where that unfinished text starts, or
+  // nullptr when reading stopped.
+  const char* Lines(const char* line, const char* end, bool fileEnd) {
+    if (stopped_) return nullptr;
+    while (const void* feed = std::memchr(line, '\n', end - line)) {
+      const char* lineEnd = static_cast<const char*>(feed);
+      if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) return StopLongLine();
+      // Only a carriage return just before a line feed ends a line; one at
+      // the very end of the file is part of the last field.
+      const char* textEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+      if (!Line(line, textEnd)) return nullptr;
+      line = lineEnd + 1;
+    }
+    if (static_cast<size_t>(end - line) > kMaxLineBytes) return StopLongLine();
+    if (fileEnd && line != end) return Line(line, end) ? end : nullptr;
+    return line;
+  }
+
+  // Makes room for lines more data lines in one block per column, where a
+  // column lacks it; a refusal is left for the line that needs the room.
+  void Reserve(int64_t lines) {
+    for (const auto& column : columns_)
+      if (lines > 0 && column->RoomLines() < static_cast<size_t>(lines)) column->Grow(memory_, lines);
+  }
+
+  // Joins next, a run of the lines after these numbered from 1 whose
+  // messages were held in notes: its values are copied after these. When
+  // there is no memory for them, reading stops before next's first line.
+  void Append(const CsvLoad& next, const std::vector<CsvNote>& notes) {
+    if (stopped_) return;
+    std::vector<ColumnBuilder::Mark> marks;
+    for (const auto& column : columns_) marks.push_back(column->Here());
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (columns_[i]->CopyFrom(*next.columns_[i], memory_)) continue;
+      for (size_t j = 0; j <= i; ++j) columns_[j]->Back(marks[j]);
+      Stop("out of memory");
+      return;
+    }
+    for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason});
+    if (dataLines_ == 0 && next.dataLines_ > 0) firstDataLine_ = row_ + next.firstDataLine_;
+    dataLines_ += next.dataLines_;
+    row_ += next.row_;
+    linesLeft_ = 0;  // the copies used room the count did not know of: made anew on the next line
+    stopped_ = next.stopped_;
+  }
+
+  // Starts over with lines numbered from firstLine: lines, values and held
+  // messages are dropped, the columns' largest blocks kept for reuse.
+  void Restart(int64_t firstLine) {
+    for (const auto& column : columns_) column->Clear();
+    if (held_) held_->clear();
+    row_ = firstLine - 1;
+    dataLines_ = 0;
+    firstDataLine_ = 0;
+    linesLeft_ = 0;
+    stopped_ = false;
+  }
+
+  void Stop(const std::string& reason) {
+    Report({row_ + 1, 0, reason});
+    stopped_ = true;
+  }
+
+  bool stopped() const { return stopped_; }
+  int64_t lines() const { return row_; }
+
   // Stores the columns and the RowName series in Data, earlier names first.
-  void Register(SeriesMap& Data) {
+  // Columns are made into series on up to threads threads at once.
+  void Register(SeriesMap& Data, unsigned threads = 1) {
     if (dataLines_ > 0) {
+      std::vector<std::unique_ptr<DataSeriesArr>> made = MakeSeries(Data, threads);
       for (size_t i = 0; i < names_.size(); ++i) {
-        if (Data.contains(names_[i])) {
+        if (!made[i]) {
           korvo::Println("Multiple data sources called", korvo::EscapeName(names_[i]), "(ignoring definition from",
                          korvo::EscapeName(source_.Filename), ")");
           continue;
         }
-        Data.emplace(names_[i], std::make_unique<DataSeriesArr>(columns_[i]->Take()));
+        Data.emplace(names_[i], std::move(made[i]));
       }
     }
     if (source_.RowName.empty()) return;
@@ -210,7 +331,7 @@ class CsvLoad {
   // One line without its line end: false when there is no memory to keep
   // it, which stops reading.
   bool Line(const char* line, const char* end) {
-    if (row_ < source_.SkipRows) {
+    if (row_ < skipRows_) {
       ++row_;
       return true;
     }
@@ -231,7 +352,7 @@ class CsvLoad {
       const char* fieldEnd;
       if (target) {
         FieldParse parsed = ParseField(field, end);
-        if (!parsed.ok) korvo::Println("Parse line", n, "col", k, "as float failed");
+        if (!parsed.ok) [[unlikely]] Report({n, k, {}});
         target->Append(parsed.value);
         fieldEnd = parsed.end;
       } else {
@@ -257,56 +378,55 @@ class CsvLoad {
     return true;
   }
 
-  void Stop(const std::string& reason) {
-    korvo::Println("Stopped reading", korvo::EscapeName(source_.Filename), "at line", std::to_string(row_ + 1) + ":",
-                   reason);
+  // The series of the columns whose names Data does not hold yet, by
+  // names_. Copying a column into its exact list and finding its range
+  // are a pass over its values each, which threads share column by column.
+  std::vector<std::unique_ptr<DataSeriesArr>> MakeSeries(const SeriesMap& Data, unsigned threads) {
+    std::vector<size_t> free;
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (!Data.contains(names_[i])) free.push_back(i);
+    std::vector<std::unique_ptr<DataSeriesArr>> made(names_.size());
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+      for (size_t at; (at = next++) < free.size();)
+        made[free[at]] = std::make_unique<DataSeriesArr>(columns_[free[at]]->Take());
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < std::min<size_t>(threads, free.size()); ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return made;
   }
 
-  void StopLongLine() { Stop("line longer than " + std::to_string(kMaxLineBytes) + " bytes"); }
-
-  const CSVSource& source_;
-  MemoryBudget& memory_;
-  std::vector<std::string> names_;                     // distinct non-empty names, first occurrence first
-  std::vector<std::unique_ptr<ColumnBuilder>> columns_;  // by names_
-  std::vector<ColumnBuilder*> targets_;                // by field position, up to the last named one
-  int64_t row_ = 0;                                    // lines read so far, skipped ones included
-  int64_t dataLines_ = 0;
-  int64_t firstDataLine_ = 0;
-  size_t linesLeft_ = 0;  // data lines the columns have room for
-};
-
-class FileReader : public ByteReader {
- public:
-  explicit FileReader(int descriptor) : descriptor_(descriptor) {}
-  ~FileReader() override { close(descriptor_); }
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
-
-  korvo::Result<size_t> Read(char* buffer, size_t size) override {
-    for (;;) {
-      ssize_t got = read(descriptor_, buffer, size);
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) return korvo::Fail(std::strerror(errno));
+  // Prints a message, or holds it back for a run parsed apart.
+  void Report(CsvNote note) {
+    if (held_) {
+      held_->push_back(std::move(note));
+    } else if (note.reason.empty()) {
+      korvo::Println("Parse line", note.line, "col", note.column, "as float failed");
+    } else {
+      korvo::Println("Stopped reading", korvo::EscapeName(source_.Filename), "at line",
+                     std::to_string(note.line) + ":", note.reason);
     }
   }
 
- private:
-  int descriptor_;
-};
-
-class BytesReader : public ByteReader {
- public:
-  explicit BytesReader(std::string_view bytes) : rest_(bytes) {}
-
-  korvo::Result<size_t> Read(char* buffer, size_t size) override {
-    size_t count = std::min(size, rest_.size());
-    std::memcpy(buffer, rest_.data(), count);
-    rest_.remove_prefix(count);
-    return count;
+  std::nullptr_t StopLongLine() {
+    Stop("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    return nullptr;
   }
 
- private:
-  std::string_view rest_;
+  const CSVSource& source_;
+  MemoryBudget& memory_;
+  std::vector<CsvNote>* held_;  // where messages go instead of the output, for a run parsed apart
+  int64_t skipRows_;
+  std::vector<std::string> names_;                     // distinct non-empty names, first occurrence first
+  std::vector<std::unique_ptr<ColumnBuilder>> columns_;  // by names_
+  std::vector<ColumnBuilder*> targets_;                // by field position, up to the last named one
+  int64_t row_;                                        // lines read so far, skipped ones included
+  int64_t dataLines_ = 0;
+  int64_t firstDataLine_ = 0;
+  size_t linesLeft_ = 0;  // data lines the columns have room for
+  bool stopped_ = false;
 };
 
 class StreamReader : public ByteReader {
@@ -325,6 +445,55 @@ class StreamReader : public ByteReader {
 
 }  // namespace
 
+FileReader::~FileReader() { close(descriptor_); }
+
+korvo::Result<size_t> FileReader::Read(char* buffer, size_t size) {
+  for (;;) {
+    ssize_t got = read(descriptor_, buffer, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) return korvo::Fail(std::strerror(errno));
+  }
+}
+
+struct CsvLines::State {
+  State(const CSVSource& source, MemoryBudget& memory, bool held, int64_t firstLine)
+      : load(source, memory, held ? &notes : nullptr, firstLine) {}
+  std::vector<CsvNote> notes;
+  CsvLoad load;
+};
+
+CsvLines::CsvLines(std::unique_ptr<State> state) : state_(std::move(state)) {}
+CsvLines::CsvLines(CsvLines&&) noexcept = default;
+CsvLines& CsvLines::operator=(CsvLines&&) noexcept = default;
+CsvLines::~CsvLines() = default;
+
+CsvLines CsvLines::File(const CSVSource& source, MemoryBudget& memory) {
+  return CsvLines(std::make_unique<State>(source, memory, false, 1));
+}
+
+CsvLines CsvLines::Run(const CSVSource& source, MemoryBudget& memory, int64_t firstLine) {
+  return CsvLines(std::make_unique<State>(source, memory, true, firstLine));
+}
+
+const char* CsvLines::Parse(const char* first, const char* last, bool fileEnd) {
+  return state_->load.Lines(first, last, fileEnd);
+}
+
+void CsvLines::Reserve(int64_t lines) { state_->load.Reserve(lines); }
+
+void CsvLines::Stop(const std::string& reason) {
+  if (!state_->load.stopped()) state_->load.Stop(reason);
+}
+
+void CsvLines::Append(const CsvLines& next) { state_->load.Append(next.state_->load, next.state_->notes); }
+
+void CsvLines::Restart(int64_t firstLine) { state_->load.Restart(firstLine); }
+
+bool CsvLines::stopped() const { return state_->load.stopped(); }
+int64_t CsvLines::lines() const { return state_->load.lines(); }
+const std::vector<CsvNote>& CsvLines::notes() const { return state_->notes; }
+void CsvLines::Register(SeriesMap& Data, unsigned threads) { state_->load.Register(Data, threads); }
+
 void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory) {
   CsvLoad load(source, memory);
   load.Read(reader);
@@ -337,8 +506,11 @@ void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data) {
 }
 
 void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data) {
-  BytesReader reader(bytes);
-  LoadCsv(source, reader, Data);
+  // The bytes are all there: parsed in place, without the reader's buffer.
+  MemoryBudget memory = MemoryBudget::Available();
+  CsvLoad load(source, memory);
+  load.Lines(bytes.data(), bytes.data() + bytes.size(), true);
+  load.Register(Data);
 }
 
 void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Data) {
@@ -445,9 +617,7 @@ korvo::Result<std::string> ReadWholeDataFile(const std::string& path) {
 korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
   korvo::Result<int> descriptor = OpenDataFile(Filename);
   if (!descriptor) return korvo::Fail(descriptor.error());
-  posix_fadvise(*descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
-  FileReader reader(*descriptor);
-  LoadCsv(*this, reader, Data, memory);
+  LoadCsvFile(*this, *descriptor, Data, memory);
   return {};
 }
 

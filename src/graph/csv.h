@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,20 @@ class ByteReader {
   // Reads up to size bytes into buffer: how many were read, 0 at the end,
   // or the reason reading failed.
   virtual korvo::Result<size_t> Read(char* buffer, size_t size) = 0;
+};
+
+// Reads a file descriptor, which it closes when it is destroyed; a read
+// interrupted by a signal is tried again.
+class FileReader : public ByteReader {
+ public:
+  explicit FileReader(int descriptor) : descriptor_(descriptor) {}
+  ~FileReader() override;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  korvo::Result<size_t> Read(char* buffer, size_t size) override;
+
+ private:
+  int descriptor_;
 };
 
 // Reads CSV text from reader and adds its columns to Data, as addToChart does
@@ -85,6 +100,83 @@ std::vector<std::string> CsvColumnNames(const CSVSource& source);
 // state.stopped; from then on nothing is parsed. No memory budget applies.
 void ParseCsvLines(const CSVSource& source, std::string_view text, CsvLinesState& state,
                    std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers);
+
+// A message that CsvLines holds back: "Parse line <line> col <column> as
+// float failed", or, when reason is set, "Stopped reading <file> at line
+// <line>: <reason>".
+struct CsvNote {
+  int64_t line;
+  size_t column;
+  std::string reason;
+};
+
+// The CSV reader of LoadCsv on runs of lines handed in by the caller, so
+// that parts of a file can be parsed apart (on other threads, or as a file
+// grows) and joined in file order with the same values, line numbers and
+// messages as one pass. Not thread-safe itself; separate CsvLines may run
+// on separate threads at once (MemoryBudget is shared safely).
+// source and memory must outlive it.
+class CsvLines {
+ public:
+  // A whole file from its first line on: SkipRows lines are skipped and
+  // messages are printed as they arise, as LoadCsv does.
+  static CsvLines File(const CSVSource& source, MemoryBudget& memory);
+  // Data lines numbered from firstLine on, parsed into fresh columns:
+  // SkipRows is not applied and messages are held back (notes).
+  static CsvLines Run(const CSVSource& source, MemoryBudget& memory, int64_t firstLine);
+
+  CsvLines(CsvLines&&) noexcept;
+  CsvLines& operator=(CsvLines&&) noexcept;
+  ~CsvLines();
+
+  // Parses the lines in [first, last). Text after the last line feed is a
+  // line only when fileEnd; otherwise it is left for the next call, which
+  // must start with it. Returns where that unfinished line starts (last if
+  // none), or nullptr when reading stopped (a line longer than
+  // kMaxLineBytes, or no memory for its values); nothing is parsed after a
+  // stop.
+  const char* Parse(const char* first, const char* last, bool fileEnd);
+
+  // Makes room for the values of lines more data lines at once, one block
+  // per column, for a caller that knows how many lines come (a bound is
+  // enough): few, large blocks instead of many growing ones.
+  void Reserve(int64_t lines);
+
+  // Ends reading with "Stopped reading <file> at line <n>: <reason>" for
+  // the line after those parsed (a read error).
+  void Stop(const std::string& reason);
+
+  // Joins a run that holds the lines right after these, parsed with
+  // firstLine 1: a copy of its values follows these, its line numbers are
+  // shifted to follow these lines and its held messages are given (printed,
+  // or held here) in order. Nothing is joined once this has stopped; it
+  // stops when next had stopped, and before next's first line when there is
+  // no memory for its values.
+  void Append(const CsvLines& next);
+
+  // Starts over with data lines numbered from firstLine, as a fresh Run
+  // would, but keeps the memory of the columns for the new values.
+  void Restart(int64_t firstLine);
+
+  // True once reading stopped (Parse returned nullptr, Stop, or Append of a
+  // run that had stopped).
+  bool stopped() const;
+  // Lines parsed so far, skipped ones included.
+  int64_t lines() const;
+  // The messages held back, in line order (Run only).
+  const std::vector<CsvNote>& notes() const;
+
+  // Stores the columns and the RowName series in Data as LoadCsv does,
+  // printing what is already there. Call once, at the end. The columns are
+  // made into series on up to threads threads at once.
+  void Register(SeriesMap& Data, unsigned threads = 1);
+
+  struct State;
+
+ private:
+  explicit CsvLines(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // Opens a data file, the configuration or a CSV file, for reading: the
 // descriptor (reads block as usual; the caller closes it), or the error

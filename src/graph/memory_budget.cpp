@@ -59,8 +59,10 @@ MemoryBudget MemoryBudget::Available() {
 }
 
 bool MemoryBudget::Take(uint64_t bytes) {
-  if (bytes > left_) return false;
-  left_ -= bytes;
+  uint64_t left = left_.load();
+  do {
+    if (bytes > left) return false;
+  } while (!left_.compare_exchange_weak(left, left - bytes));
   return true;
 }
 

@@ -4,6 +4,7 @@
 // or a failing allocation.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,16 +23,19 @@ class MemoryBudget {
   static MemoryBudget Available();
 
   // Takes bytes from the budget: false, taking nothing, when fewer are left.
+  // Loads that parse a file on several threads share one budget, so this
+  // may be called from several threads at once.
   bool Take(uint64_t bytes);
 
   // Maps bytes of fresh read-write memory from the system, or nullptr when
   // the system refuses. Does not touch the budget; the caller takes first.
+  // Safe on several threads at once.
   virtual void* Map(size_t bytes);
 
-  uint64_t left() const { return left_; }
+  uint64_t left() const { return left_.load(); }
 
  private:
-  uint64_t left_;
+  std::atomic<uint64_t> left_;
 };
 
 }  // namespace graph

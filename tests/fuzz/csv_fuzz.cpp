@@ -1,14 +1,22 @@
 // Fuzz target: the CSV loader on arbitrary bytes, with ColumnNames,
 // SkipRows, RowName and RowOffset taken from the input's first bytes and a
-// series "taken" already in the chart. The loaded series are checked against
-// a plain model of the file: which lines are data lines, where reading stops,
-// each field's value, the row numbers, and which names stay with their
-// earlier definition. Optional filler in front of the bytes moves them across
-// the loader's chunk boundary or makes the first line nearly as long as the
-// longest line allowed.
+// series "taken" already in the chart. The series the single-thread reader
+// loads are checked against a plain model of the file: which lines are data
+// lines, where reading stops, each field's value, the row numbers, and which
+// names stay with their earlier definition. Then the same bytes go through
+// the loader on several threads (pieces of a few bytes, parsed by 1 to 3
+// workers or by the reading thread) and, gzip-compressed in one or two members, through the gzip
+// reader: both must store the same series and print the same lines in the
+// same order as the single-thread reader. Optional filler in front of the
+// bytes makes the first line nearly as long as the longest line allowed.
+// Everything runs in memory; printed lines are caught in a memory stream.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -19,13 +27,14 @@
 #include "fuzz_input.h"
 #include "graph/config.h"
 #include "graph/csv.h"
+#include "graph/csv_pieces.h"
+#include "graph/gzip_reader.h"
 #include "graph/numparse.h"
 
 namespace {
 
 constexpr const char* kNames[] = {"", "a", "b", "c", "taken"};
 constexpr float kTakenValue = 7;
-constexpr size_t kChunkBytes = 1 << 20;  // the loader's read size
 
 bool SameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -45,23 +54,85 @@ graph::CSVSource SourceFrom(fuzz::Input& input) {
   return source;
 }
 
-// Skipped lines of zeros up to a few bytes before the chunk boundary
-// (SkipRows grows by their count, so they cost no parsing), and/or a run of
-// zeros without a line feed that makes the next line almost too long.
-std::string Filler(uint8_t mode, fuzz::Input& input, graph::CSVSource& source) {
-  std::string filler;
-  if (mode & 1) {
-    std::string line(1023, '0');
-    line += '\n';
-    int64_t lines = 1;
-    for (; filler.size() + line.size() < kChunkBytes - line.size(); ++lines) filler += line;
-    filler.append(input.Byte() * 4u, '0');
-    filler += '\n';
-    int64_t skip = std::max<int64_t>(source.SkipRows, 0);
-    source.SkipRows = skip > std::numeric_limits<int64_t>::max() - lines ? skip : skip + lines;
+// A run of zeros without a line feed that makes the first line almost too
+// long.
+std::string Filler(fuzz::Input& input) { return std::string(graph::kMaxLineBytes - 64 + input.Byte() % 128, '0'); }
+
+// Hands out bytes in reads of at most step bytes.
+class StepReader : public graph::ByteReader {
+ public:
+  StepReader(std::string_view bytes, size_t step) : rest_(bytes), step_(step) {}
+  korvo::Result<size_t> Read(char* buffer, size_t size) override {
+    size_t count = std::min({size, step_, rest_.size()});
+    std::memcpy(buffer, rest_.data(), count);
+    rest_.remove_prefix(count);
+    return count;
   }
-  if (mode & 2) filler.append(graph::kMaxLineBytes - 64 + input.Byte() % 128, '0');
-  return filler;
+
+ private:
+  std::string_view rest_;
+  size_t step_;
+};
+
+// A load's series and the lines it printed.
+struct Loaded {
+  graph::SeriesMap chart;
+  std::string printed;
+};
+
+// Runs load on a chart that holds "taken" and catches what it prints.
+template <class Load>
+Loaded Catch(Load load) {
+  Loaded loaded;
+  loaded.chart.emplace("taken", std::make_unique<graph::DataSeriesConst>(kTakenValue));
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&text, &size);
+  FUZZ_CHECK(memory != nullptr);
+  std::FILE* output = stdout;
+  stdout = memory;
+  load(loaded.chart);
+  stdout = output;
+  std::fclose(memory);
+  loaded.printed.assign(text, size);
+  std::free(text);
+  return loaded;
+}
+
+// bytes as gzip, in two members cut at cut.
+std::string Gzip(std::string_view bytes, size_t cut) {
+  std::string out;
+  for (std::string_view part : {bytes.substr(0, cut), bytes.substr(cut)}) {
+    z_stream stream{};
+    // A small window and little memory: inputs are small, and a fresh
+    // quarter megabyte per member would cost more than the loads.
+    FUZZ_CHECK(deflateInit2(&stream, 1, Z_DEFLATED, 16 + 9, 1, Z_DEFAULT_STRATEGY) == Z_OK);
+    size_t start = out.size();
+    out.resize(start + deflateBound(&stream, part.size()));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+    stream.avail_in = static_cast<unsigned>(part.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+    stream.avail_out = static_cast<unsigned>(out.size() - start);
+    FUZZ_CHECK(deflate(&stream, Z_FINISH) == Z_STREAM_END);
+    out.resize(start + stream.total_out);
+    deflateEnd(&stream);
+  }
+  return out;
+}
+
+bool SameSeries(const graph::SeriesMap& a, const graph::SeriesMap& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [name, series] : a) {
+    auto found = b.find(name);
+    if (found == b.end()) return false;
+    auto* x = dynamic_cast<const graph::DataSeriesArr*>(series.get());
+    auto* y = dynamic_cast<const graph::DataSeriesArr*>(found->second.get());
+    if ((x == nullptr) != (y == nullptr)) return false;
+    if (x && (x->data.size() != y->data.size() ||
+              (!x->data.empty() && std::memcmp(x->data.data(), y->data.data(), x->data.size() * sizeof(float)) != 0)))
+      return false;
+  }
+  return true;
 }
 
 // The lines the loader must read: up to the end, or up to the first line
@@ -108,12 +179,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   uint8_t mode = input.Byte();
   graph::CSVSource source = SourceFrom(input);
+  // Threads cost far more than the parsing of a small input (under the
+  // sanitizers a thread's stack is cleared when it ends): most inputs go
+  // through the cutting and joining on the reading thread, one in sixteen
+  // through one to three workers.
+  graph::PieceShape shape{(mode & 0x3c) == 0x3c ? 1u + mode % 3u : 0u, 1u + input.Byte() % 97u};
+  size_t gzipCut = input.Byte();
   bool filled = (mode & 0xc0) == 0xc0;
-  std::string bytes = (filled ? Filler(mode, input, source) : std::string()) + std::string(input.Rest());
+  std::string bytes = (filled ? Filler(input) : std::string()) + std::string(input.Rest());
 
-  graph::SeriesMap chart;
-  chart.emplace("taken", std::make_unique<graph::DataSeriesConst>(kTakenValue));
-  graph::LoadCsvBytes(source, bytes, chart);
+  Loaded single = Catch([&](graph::SeriesMap& chart) { graph::LoadCsvBytes(source, bytes, chart); });
+  graph::SeriesMap& chart = single.chart;
+
+  // The other ways in agree with the single-thread reader.
+  Loaded pieces = Catch([&](graph::SeriesMap& chart) {
+    StepReader reader(bytes, 1 + bytes.size() % 61);
+    graph::MemoryBudget memory(std::numeric_limits<uint64_t>::max());
+    graph::LoadCsvPieces(source, reader, chart, memory, shape);
+  });
+  FUZZ_CHECK(pieces.printed == single.printed);
+  FUZZ_CHECK(SameSeries(pieces.chart, chart));
+  std::string compressed = Gzip(bytes, std::min(gzipCut * 16, bytes.size()));
+  Loaded unzipped = Catch([&](graph::SeriesMap& chart) {
+    StepReader file(compressed, 1 + compressed.size() % 37);
+    graph::GzipReader reader(file);
+    // The single-thread reader's 1 MiB buffer costs more than a small
+    // input's parsing under the sanitizers: one input in eight reads the
+    // text with it, the others through pieces on the reading thread.
+    if (gzipCut % 8 == 0) {
+      graph::LoadCsv(source, reader, chart);
+    } else {
+      graph::MemoryBudget memory(std::numeric_limits<uint64_t>::max());
+      graph::LoadCsvPieces(source, reader, chart, memory, {0, 1 + gzipCut % 61});
+    }
+  });
+  FUZZ_CHECK(unzipped.printed == single.printed);
+  FUZZ_CHECK(SameSeries(unzipped.chart, chart));
 
   std::vector<std::string_view> lines = ReadableLines(bytes);
   size_t skipped = static_cast<size_t>(std::clamp<int64_t>(source.SkipRows, 0, int64_t(lines.size())));
