@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "graph/frame.h"
+#include "graph/draw/frame.h"
 
 // Removes the first argument after the program's name.
 inline void DropFirstArgument(int& argc, char**& argv) {

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "graph/config.h"
+#include "graph/data/config.h"
 #include "own_memory.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/config.h"
-#include "graph/csv.h"
+#include "graph/data/config.h"
+#include "graph/data/csv.h"
 #include "own_memory.h"
 
 namespace {

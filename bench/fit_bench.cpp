@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/fit.h"
+#include "graph/view/fit.h"
 
 namespace {
 

@@ -59,9 +59,9 @@
 #include "bench_arguments.h"
 #include "child_process.h"
 #include "e2e_fixture.h"
-#include "graph/chart.h"
-#include "graph/follow_watch.h"
-#include "graph/followed_series.h"
+#include "graph/draw/chart.h"
+#include "graph/data/follow_watch.h"
+#include "graph/data/followed_series.h"
 #include "x_session.h"
 
 namespace {

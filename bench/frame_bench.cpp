@@ -53,8 +53,8 @@
 
 #include "bench_arguments.h"
 #include "own_memory.h"
-#include "graph/frame.h"
-#include "graph/pick.h"
+#include "graph/draw/frame.h"
+#include "graph/view/pick.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"

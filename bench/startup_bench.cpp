@@ -49,8 +49,8 @@
 
 #include "bench_arguments.h"
 #include "child_process.h"
-#include "graph/chart.h"
-#include "graph/frame.h"
+#include "graph/draw/chart.h"
+#include "graph/draw/frame.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "graph/readout.h"
-#include "graph/seglines.h"
+#include "graph/draw/readout.h"
+#include "graph/draw/seglines.h"
 #include "status_assert.h"
 
 namespace {

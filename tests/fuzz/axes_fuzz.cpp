@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "graph/axes.h"
+#include "graph/draw/axes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "graph/config.h"
+#include "graph/data/config.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "graph/config.h"
-#include "graph/csv.h"
-#include "graph/csv_pieces.h"
-#include "graph/gzip_reader.h"
-#include "graph/numparse.h"
+#include "graph/data/config.h"
+#include "graph/data/csv.h"
+#include "graph/data/csv_pieces.h"
+#include "graph/data/gzip_reader.h"
+#include "graph/data/numparse.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "graph/numparse.h"
+#include "graph/data/numparse.h"
 
 namespace {
 

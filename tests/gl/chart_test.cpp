@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/chart.h"
+#include "graph/draw/chart.h"
 #include "status_assert.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "gl_context.h"
-#include "graph/chart.h"
+#include "graph/draw/chart.h"
 
 namespace {
 

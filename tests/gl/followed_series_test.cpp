@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/chart.h"
-#include "graph/followed_series.h"
-#include "graph/reload.h"
+#include "graph/draw/chart.h"
+#include "graph/data/followed_series.h"
+#include "graph/data/reload.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/frame.h"
+#include "graph/draw/frame.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/frame.h"
-#include "graph/pick.h"
+#include "graph/draw/frame.h"
+#include "graph/view/pick.h"
 #include "korvo/assets.h"
 #include "korvo/fbo.h"
 #include "korvo/pipeline.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/pick.h"
+#include "graph/view/pick.h"
 #include "korvo/fbo.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/cpu_squares.h"
-#include "graph/frame.h"
-#include "graph/plot_paths.h"
+#include "graph/draw/cpu_squares.h"
+#include "graph/draw/frame.h"
+#include "graph/draw/plot_paths.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
 

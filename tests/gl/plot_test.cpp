@@ -8,8 +8,8 @@
 
 #include "gl_context.h"
 #include "hostile_names.h"
-#include "graph/plot.h"
-#include "graph/series.h"
+#include "graph/draw/plot.h"
+#include "graph/data/series.h"
 #include "korvo/pipeline.h"
 
 namespace {

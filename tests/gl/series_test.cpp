@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/series.h"
+#include "graph/data/series.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/csv.h"
-#include "graph/series.h"
+#include "graph/data/csv.h"
+#include "graph/data/series.h"
 
 namespace csvtest {
 

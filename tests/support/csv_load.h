@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "graph/config.h"
-#include "graph/csv.h"
+#include "graph/data/config.h"
+#include "graph/data/csv.h"
 
 namespace csvtest {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "graph/ascending_index.h"
+#include "graph/data/ascending_index.h"
 
 namespace {
 

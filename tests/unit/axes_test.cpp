@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "graph/axes.h"
-#include "graph/seglines.h"
-#include "graph/view.h"
+#include "graph/draw/axes.h"
+#include "graph/draw/seglines.h"
+#include "graph/view/view.h"
 
 namespace graph {
 namespace {

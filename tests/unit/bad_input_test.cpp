@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "graph/chart.h"
-#include "graph/config.h"
+#include "graph/draw/chart.h"
+#include "graph/data/config.h"
 #include "csv_load.h"
-#include "graph/csv.h"
+#include "graph/data/csv.h"
 #include "korvo/pipeline.h"
 #include "korvo/tex.h"
 #include "png_encode.h"

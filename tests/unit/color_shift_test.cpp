@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "graph/chart.h"
+#include "graph/draw/chart.h"
 
 namespace {
 

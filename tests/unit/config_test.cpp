@@ -10,8 +10,8 @@
 #include <fstream>
 #include <limits>
 
-#include "graph/config.h"
-#include "graph/numparse.h"
+#include "graph/data/config.h"
+#include "graph/data/numparse.h"
 
 namespace {
 

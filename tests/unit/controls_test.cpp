@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/controls.h"
+#include "graph/view/controls.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "csv_load.h"
-#include "graph/config.h"
-#include "graph/csv.h"
-#include "graph/memory_budget.h"
+#include "graph/data/config.h"
+#include "graph/data/csv.h"
+#include "graph/data/memory_budget.h"
 
 namespace {
 

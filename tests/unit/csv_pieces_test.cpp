@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "csv_compare.h"
-#include "graph/config.h"
-#include "graph/csv.h"
-#include "graph/csv_pieces.h"
-#include "graph/memory_budget.h"
+#include "graph/data/config.h"
+#include "graph/data/csv.h"
+#include "graph/data/csv_pieces.h"
+#include "graph/data/memory_budget.h"
 
 namespace {
 

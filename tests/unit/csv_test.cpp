@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "graph/config.h"
+#include "graph/data/config.h"
 #include "csv_load.h"
-#include "graph/csv.h"
+#include "graph/data/csv.h"
 
 namespace {
 

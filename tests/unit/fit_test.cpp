@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/controls.h"
-#include "graph/fit.h"
+#include "graph/view/controls.h"
+#include "graph/view/fit.h"
 
 namespace {
 

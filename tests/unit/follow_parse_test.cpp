@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "csv_load.h"
-#include "graph/csv.h"
-#include "graph/follow_parse.h"
+#include "graph/data/csv.h"
+#include "graph/data/follow_parse.h"
 
 namespace {
 

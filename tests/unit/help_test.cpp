@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/help.h"
+#include "graph/view/help.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/chart.h"
-#include "graph/load_beside.h"
+#include "graph/draw/chart.h"
+#include "graph/data/load_beside.h"
 
 namespace {
 

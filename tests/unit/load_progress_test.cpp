@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "csv_compare.h"
-#include "graph/load_progress.h"
+#include "graph/data/load_progress.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "graph/numparse.h"
+#include "graph/data/numparse.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/chart.h"
-#include "graph/pick.h"
+#include "graph/draw/chart.h"
+#include "graph/view/pick.h"
 
 namespace {
 

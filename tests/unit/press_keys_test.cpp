@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "graph/fit.h"
-#include "graph/press_keys.h"
+#include "graph/view/fit.h"
+#include "graph/view/press_keys.h"
 
 namespace {
 

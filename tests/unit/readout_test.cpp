@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "graph/readout.h"
-#include "graph/seglines.h"
+#include "graph/draw/readout.h"
+#include "graph/draw/seglines.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "graph/controls.h"
-#include "graph/redraw.h"
+#include "graph/view/controls.h"
+#include "graph/view/redraw.h"
 
 namespace {
 

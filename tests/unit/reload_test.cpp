@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/followed_series.h"
-#include "graph/reload.h"
+#include "graph/data/followed_series.h"
+#include "graph/data/reload.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "graph/seglines.h"
+#include "graph/draw/seglines.h"
 
 namespace graph {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/snapshot.h"
+#include "graph/draw/snapshot.h"
 
 namespace {
 

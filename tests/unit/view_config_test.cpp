@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/config.h"
+#include "graph/data/config.h"
 
 namespace {
 

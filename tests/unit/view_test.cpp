@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "graph/view.h"
+#include "graph/view/view.h"
 
 namespace {
 

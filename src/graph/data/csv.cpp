@@ -1,0 +1,624 @@
+// The CSV loader. Files of hundreds of megabytes are common, so the loader
+// reads fixed chunks (never the whole file), resolves each field position to
+// its column once per source, and grows columns in blocks instead of
+// reallocating, so that memory stays near the size of the values themselves.
+// Blocks come from a memory budget; when it or the system refuses one, the
+// load stops before the line that needed it.
+#include "graph/data/csv.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graph/data/csv_file.h"
+#include "graph/data/memory_budget.h"
+#include "graph/data/numparse.h"
+#include "korvo/escape.h"
+#include "korvo/print.h"
+
+namespace graph {
+
+namespace {
+
+constexpr size_t kChunkBytes = 1 << 20;
+constexpr size_t kFirstBlockValues = 1024;      // room for the first 1000 values
+constexpr size_t kLargestBlockValues = 1 << 20;  // 4 MiB blocks once a column is long
+constexpr size_t kHugePageBytes = 2 << 20;
+
+// Asks for huge pages on the whole huge pages inside [start, start + bytes),
+// memory not yet touched, so that filling it takes few page faults.
+void AdviseHugePages(void* start, size_t bytes) {
+  uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  uintptr_t last = (reinterpret_cast<uintptr_t>(start) + bytes) / kHugePageBytes * kHugePageBytes;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// A column while it is being read: values in blocks of doubling size, mapped
+// straight from the system so that freeing one returns its memory at once.
+// Large blocks sit on huge-page boundaries and ask for huge pages, which
+// saves most page faults on long columns. Room is made for whole lines
+// (perLine values each, one per field position of the column's name), so
+// a line never stops half stored.
+class ColumnBuilder {
+ public:
+  explicit ColumnBuilder(size_t perLine) : perLine_(perLine) {}
+  ColumnBuilder(const ColumnBuilder&) = delete;
+  ColumnBuilder& operator=(const ColumnBuilder&) = delete;
+  ~ColumnBuilder() {
+    for (const Block& block : blocks_) Unmap(block);
+  }
+
+  // The caller has made room (RoomLines, Grow).
+  void Append(float value) { *next_++ = value; }
+
+  // How many more lines fit without growing.
+  size_t RoomLines() const { return static_cast<size_t>(end_ - next_) / perLine_; }
+
+  // Adds a block taken from memory, with room for at least lines lines:
+  // false, adding nothing, when the budget or the system refuses it.
+  bool Grow(MemoryBudget& memory, size_t lines = 1) {
+    size_t capacity = blocks_.empty() ? kFirstBlockValues : std::min(blocks_.back().capacity * 2, kLargestBlockValues);
+    // Whole pages, so that a block can be unmapped alone.
+    capacity = std::max(capacity, (lines * perLine_ + kFirstBlockValues - 1) / kFirstBlockValues * kFirstBlockValues);
+    size_t bytes = capacity * sizeof(float);
+    if (!memory.Take(bytes)) return false;
+    bool huge = bytes >= kHugePageBytes;
+    size_t mapped = huge ? bytes + kHugePageBytes : bytes;
+    char* start = static_cast<char*>(memory.Map(mapped));
+    if (start == nullptr) return false;
+    if (huge) {
+      // Trim the mapping to a huge-page aligned block of exactly bytes.
+      uintptr_t address = reinterpret_cast<uintptr_t>(start);
+      char* aligned = start + ((kHugePageBytes - address % kHugePageBytes) % kHugePageBytes);
+      if (aligned != start) munmap(start, aligned - start);
+      if (char* tail = aligned + bytes; tail != start + mapped) munmap(tail, start + mapped - tail);
+      madvise(aligned, bytes, MADV_HUGEPAGE);
+      start = aligned;
+    }
+    if (!blocks_.empty()) {
+      blocks_.back().used = static_cast<size_t>(next_ - blocks_.back().values);
+      full_ += blocks_.back().used;
+    }
+    blocks_.push_back({reinterpret_cast<float*>(start), capacity, 0});
+    next_ = blocks_.back().values;
+    end_ = next_ + capacity;
+    return true;
+  }
+
+  // Appends a copy of the values of other, growing as needed: false when
+  // the budget or the system refuses a block (some values may be copied;
+  // Back undoes them).
+  bool CopyFrom(const ColumnBuilder& other, MemoryBudget& memory) {
+    for (size_t i = 0; i < other.blocks_.size(); ++i) {
+      const float* from = other.blocks_[i].values;
+      const float* stop = i + 1 == other.blocks_.size() ? other.next_ : from + other.blocks_[i].used;
+      while (from < stop) {
+        if (next_ == end_ && !Grow(memory)) return false;
+        size_t count = std::min(static_cast<size_t>(stop - from), static_cast<size_t>(end_ - next_));
+        std::memcpy(next_, from, count * sizeof(float));
+        next_ += count;
+        from += count;
+      }
+    }
+    return true;
+  }
+
+  // Where the column ends now, for Back.
+  struct Mark {
+    size_t blocks;
+    float* next;
+    float* end;
+    size_t full;
+  };
+  Mark Here() const { return {blocks_.size(), next_, end_, full_}; }
+
+  // Drops what was added after mark.
+  void Back(const Mark& mark) {
+    for (; blocks_.size() > mark.blocks; blocks_.pop_back()) Unmap(blocks_.back());
+    next_ = mark.next;
+    end_ = mark.end;
+    full_ = mark.full;
+  }
+
+  // Empties the column for new values, keeping its largest block so that
+  // filling it again takes no new memory.
+  void Clear() {
+    if (blocks_.empty()) return;
+    auto largest = std::max_element(blocks_.begin(), blocks_.end(),
+                                    [](const Block& a, const Block& b) { return a.capacity < b.capacity; });
+    Block kept = *largest;
+    for (const Block& block : blocks_)
+      if (block.values != kept.values) Unmap(block);
+    blocks_.assign(1, {kept.values, kept.capacity, 0});
+    next_ = kept.values;
+    end_ = kept.values + kept.capacity;
+    full_ = 0;
+  }
+
+  // Moves the values into a list of exactly their number, releasing each
+  // block once it is copied, so the peak stays near one copy of the values.
+  std::vector<float> Take() {
+    std::vector<float> values;
+    values.reserve(full_ + (blocks_.empty() ? 0 : next_ - blocks_.back().values));
+    AdviseHugePages(values.data(), values.capacity() * sizeof(float));
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      const Block& block = blocks_[i];
+      const float* stop = i + 1 == blocks_.size() ? next_ : block.values + block.used;
+      values.insert(values.end(), static_cast<const float*>(block.values), stop);
+      Unmap(block);
+    }
+    blocks_.clear();
+    next_ = end_ = nullptr;
+    full_ = 0;
+    return values;
+  }
+
+ private:
+  struct Block {
+    float* values;
+    size_t capacity;
+    size_t used;  // values stored, set once the next block is added
+  };
+
+  static void Unmap(const Block& block) { munmap(block.values, block.capacity * sizeof(float)); }
+
+  size_t perLine_;
+  std::vector<Block> blocks_;
+  float* next_ = nullptr;
+  float* end_ = nullptr;
+  size_t full_ = 0;  // values in all blocks but the last
+};
+
+// The working state of one load: the line count and the columns being built.
+// A whole file prints its messages; a run of lines parsed apart (held set)
+// starts at firstLine, skips nothing and holds its messages in *held.
+class CsvLoad {
+ public:
+  CsvLoad(const CSVSource& source, MemoryBudget& memory, std::vector<CsvNote>* held = nullptr, int64_t firstLine = 1)
+      : source_(source),
+        memory_(memory),
+        held_(held),
+        skipRows_(held ? 0 : source.SkipRows),
+        row_(firstLine - 1) {
+    // One builder per distinct name; every position of a name shares it.
+    std::vector<size_t> positions;  // how many field positions each name has, by names_
+    std::vector<size_t> slots;      // by field position: index into names_, SIZE_MAX for a skipped field
+    for (const std::string& name : source.ColumnNames) {
+      if (name.empty()) {
+        slots.push_back(SIZE_MAX);
+        continue;
+      }
+      size_t i = 0;
+      while (i < names_.size() && names_[i] != name) ++i;
+      if (i == names_.size()) {
+        names_.push_back(name);
+        positions.push_back(0);
+      }
+      ++positions[i];
+      slots.push_back(i);
+    }
+    for (size_t count : positions) columns_.push_back(std::make_unique<ColumnBuilder>(count));
+    for (size_t slot : slots) targets_.push_back(slot == SIZE_MAX ? nullptr : columns_[slot].get());
+    while (!targets_.empty() && targets_.back() == nullptr) targets_.pop_back();
+  }
+
+  // Reads all of reader, or up to the line where reading stops.
+  void Read(ByteReader& reader) {
+    std::unique_ptr<char[]> buffer(new char[kMaxLineBytes + kChunkBytes]);
+    size_t carry = 0;  // bytes of an unfinished line at the buffer's start
+    for (;;) {
+      korvo::Result<size_t> got = reader.Read(buffer.get() + carry, kChunkBytes);
+      if (!got) return Stop(got.error().text);
+      if (*got == 0) {
+        if (carry > 0) Line(buffer.get(), buffer.get() + carry);
+        return;
+      }
+      const char* end = buffer.get() + carry + *got;
+      const char* line = Lines(buffer.get(), end, false);
+      if (line == nullptr) return;
+      carry = end - line;
+      std::memmove(buffer.get(), line, carry);
+    }
+  }
+
+  // Parses the lines in [line, end); the text after the last line feed is
+  // a line only at the file's end. Where that unfinished text starts, or
+  // nullptr when reading stopped.
+  const char* Lines(const char* line, const char* end, bool fileEnd) {
+    if (stopped_) return nullptr;
+    while (const void* feed = std::memchr(line, '\n', end - line)) {
+      const char* lineEnd = static_cast<const char*>(feed);
+      if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) return StopLongLine();
+      // Only a carriage return just before a line feed ends a line; one at
+      // the very end of the file is part of the last field.
+      const char* textEnd = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+      if (!Line(line, textEnd)) return nullptr;
+      line = lineEnd + 1;
+    }
+    if (static_cast<size_t>(end - line) > kMaxLineBytes) return StopLongLine();
+    if (fileEnd && line != end) return Line(line, end) ? end : nullptr;
+    return line;
+  }
+
+  // Makes room for lines more data lines in one block per column, where a
+  // column lacks it; a refusal is left for the line that needs the room.
+  void Reserve(int64_t lines) {
+    for (const auto& column : columns_)
+      if (lines > 0 && column->RoomLines() < static_cast<size_t>(lines)) column->Grow(memory_, lines);
+  }
+
+  // Joins next, a run of the lines after these numbered from 1 whose
+  // messages were held in notes: its values are copied after these. When
+  // there is no memory for them, reading stops before next's first line.
+  void Append(const CsvLoad& next, const std::vector<CsvNote>& notes) {
+    if (stopped_) return;
+    std::vector<ColumnBuilder::Mark> marks;
+    for (const auto& column : columns_) marks.push_back(column->Here());
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (columns_[i]->CopyFrom(*next.columns_[i], memory_)) continue;
+      for (size_t j = 0; j <= i; ++j) columns_[j]->Back(marks[j]);
+      Stop("out of memory");
+      return;
+    }
+    for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason});
+    if (dataLines_ == 0 && next.dataLines_ > 0) firstDataLine_ = row_ + next.firstDataLine_;
+    dataLines_ += next.dataLines_;
+    row_ += next.row_;
+    linesLeft_ = 0;  // the copies used room the count did not know of: made anew on the next line
+    stopped_ = next.stopped_;
+  }
+
+  // Starts over with lines numbered from firstLine: lines, values and held
+  // messages are dropped, the columns' largest blocks kept for reuse.
+  void Restart(int64_t firstLine) {
+    for (const auto& column : columns_) column->Clear();
+    if (held_) held_->clear();
+    row_ = firstLine - 1;
+    dataLines_ = 0;
+    firstDataLine_ = 0;
+    linesLeft_ = 0;
+    stopped_ = false;
+  }
+
+  void Stop(const std::string& reason) {
+    Report({row_ + 1, 0, reason});
+    stopped_ = true;
+  }
+
+  bool stopped() const { return stopped_; }
+  int64_t lines() const { return row_; }
+
+  // Stores the columns and the RowName series in Data, earlier names first.
+  // Columns are made into series on up to threads threads at once.
+  void Register(SeriesMap& Data, unsigned threads = 1) {
+    if (dataLines_ > 0) {
+      std::vector<std::unique_ptr<DataSeriesArr>> made = MakeSeries(Data, threads);
+      for (size_t i = 0; i < names_.size(); ++i) {
+        if (!made[i]) {
+          korvo::Println("Multiple data sources called", korvo::EscapeName(names_[i]), "(ignoring definition from",
+                         korvo::EscapeName(source_.Filename), ")");
+          continue;
+        }
+        Data.emplace(names_[i], std::move(made[i]));
+      }
+    }
+    if (source_.RowName.empty()) return;
+    if (Data.contains(source_.RowName)) {
+      korvo::Println("Multiple data sources called", korvo::EscapeName(source_.RowName),
+                     "(ignoring row name definition from", korvo::EscapeName(source_.Filename), ")");
+      return;
+    }
+    // Data lines are consecutive from the first one on, so their numbers
+    // need not be kept while reading.
+    std::vector<float> indexes(dataLines_);
+    for (int64_t i = 0; i < dataLines_; ++i)
+      indexes[i] = static_cast<float>(firstDataLine_ + i) + source_.RowOffset;
+    Data.emplace(source_.RowName, std::make_unique<DataSeriesArr>(std::move(indexes)));
+  }
+
+ private:
+  // One line without its line end: false when there is no memory to keep
+  // it, which stops reading.
+  bool Line(const char* line, const char* end) {
+    if (row_ < skipRows_) {
+      ++row_;
+      return true;
+    }
+    if (linesLeft_ == 0 && !MakeRoom()) [[unlikely]] {
+      Stop("out of memory");
+      return false;
+    }
+    --linesLeft_;
+    int64_t n = ++row_;
+    if (dataLines_++ == 0) firstDataLine_ = n;
+    const char* field = line;  // start of field k; nullptr once the line has no more fields
+    for (size_t k = 0; k < targets_.size(); ++k) {
+      ColumnBuilder* target = targets_[k];
+      if (field == nullptr) {
+        if (target) target->Append(0);
+        continue;
+      }
+      const char* fieldEnd;
+      if (target) {
+        FieldParse parsed = ParseField(field, end);
+        if (!parsed.ok) [[unlikely]] Report({n, k, {}});
+        target->Append(parsed.value);
+        fieldEnd = parsed.end;
+      } else {
+        fieldEnd = FieldEnd(field, end);
+      }
+      field = fieldEnd == end ? nullptr : fieldEnd + 1;
+    }
+    return true;
+  }
+
+  // Grows the columns that are full and takes the RowName series' share of
+  // the budget, so that linesLeft_ more lines can be stored without a check
+  // per value: false when the budget or the system refuses.
+  // Kept out of line: it runs once per block, not once per line.
+  [[gnu::noinline]] bool MakeRoom() {
+    size_t lines = columns_.empty() ? kLargestBlockValues : SIZE_MAX;
+    for (const auto& column : columns_) {
+      if (column->RoomLines() == 0 && !column->Grow(memory_)) return false;
+      lines = std::min(lines, column->RoomLines());
+    }
+    if (!source_.RowName.empty() && !memory_.Take(lines * sizeof(float))) return false;
+    linesLeft_ = lines;
+    return true;
+  }
+
+  // The series of the columns whose names Data does not hold yet, by
+  // names_. Copying a column into its exact list and finding its range
+  // are a pass over its values each, which threads share column by column.
+  std::vector<std::unique_ptr<DataSeriesArr>> MakeSeries(const SeriesMap& Data, unsigned threads) {
+    std::vector<size_t> free;
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (!Data.contains(names_[i])) free.push_back(i);
+    std::vector<std::unique_ptr<DataSeriesArr>> made(names_.size());
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+      for (size_t at; (at = next++) < free.size();)
+        made[free[at]] = std::make_unique<DataSeriesArr>(columns_[free[at]]->Take());
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < std::min<size_t>(threads, free.size()); ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return made;
+  }
+
+  // Prints a message, or holds it back for a run parsed apart.
+  void Report(CsvNote note) {
+    if (held_) {
+      held_->push_back(std::move(note));
+    } else if (note.reason.empty()) {
+      korvo::Println("Parse line", note.line, "col", note.column, "as float failed");
+    } else {
+      korvo::Println("Stopped reading", korvo::EscapeName(source_.Filename), "at line",
+                     std::to_string(note.line) + ":", note.reason);
+    }
+  }
+
+  std::nullptr_t StopLongLine() {
+    Stop("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    return nullptr;
+  }
+
+  const CSVSource& source_;
+  MemoryBudget& memory_;
+  std::vector<CsvNote>* held_;  // where messages go instead of the output, for a run parsed apart
+  int64_t skipRows_;
+  std::vector<std::string> names_;                     // distinct non-empty names, first occurrence first
+  std::vector<std::unique_ptr<ColumnBuilder>> columns_;  // by names_
+  std::vector<ColumnBuilder*> targets_;                // by field position, up to the last named one
+  int64_t row_;                                        // lines read so far, skipped ones included
+  int64_t dataLines_ = 0;
+  int64_t firstDataLine_ = 0;
+  size_t linesLeft_ = 0;  // data lines the columns have room for
+  bool stopped_ = false;
+};
+
+class StreamReader : public ByteReader {
+ public:
+  explicit StreamReader(std::istream& stream) : stream_(stream) {}
+
+  korvo::Result<size_t> Read(char* buffer, size_t size) override {
+    stream_.read(buffer, static_cast<std::streamsize>(size));
+    if (stream_.bad()) return korvo::Fail("stream read failed");
+    return static_cast<size_t>(stream_.gcount());
+  }
+
+ private:
+  std::istream& stream_;
+};
+
+}  // namespace
+
+FileReader::~FileReader() { close(descriptor_); }
+
+korvo::Result<size_t> FileReader::Read(char* buffer, size_t size) {
+  for (;;) {
+    ssize_t got = read(descriptor_, buffer, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) return korvo::Fail(std::strerror(errno));
+  }
+}
+
+struct CsvLines::State {
+  State(const CSVSource& source, MemoryBudget& memory, bool held, int64_t firstLine)
+      : load(source, memory, held ? &notes : nullptr, firstLine) {}
+  std::vector<CsvNote> notes;
+  CsvLoad load;
+};
+
+CsvLines::CsvLines(std::unique_ptr<State> state) : state_(std::move(state)) {}
+CsvLines::CsvLines(CsvLines&&) noexcept = default;
+CsvLines& CsvLines::operator=(CsvLines&&) noexcept = default;
+CsvLines::~CsvLines() = default;
+
+CsvLines CsvLines::File(const CSVSource& source, MemoryBudget& memory) {
+  return CsvLines(std::make_unique<State>(source, memory, false, 1));
+}
+
+CsvLines CsvLines::Run(const CSVSource& source, MemoryBudget& memory, int64_t firstLine) {
+  return CsvLines(std::make_unique<State>(source, memory, true, firstLine));
+}
+
+const char* CsvLines::Parse(const char* first, const char* last, bool fileEnd) {
+  return state_->load.Lines(first, last, fileEnd);
+}
+
+void CsvLines::Reserve(int64_t lines) { state_->load.Reserve(lines); }
+
+void CsvLines::Stop(const std::string& reason) {
+  if (!state_->load.stopped()) state_->load.Stop(reason);
+}
+
+void CsvLines::Append(const CsvLines& next) { state_->load.Append(next.state_->load, next.state_->notes); }
+
+void CsvLines::Restart(int64_t firstLine) { state_->load.Restart(firstLine); }
+
+bool CsvLines::stopped() const { return state_->load.stopped(); }
+int64_t CsvLines::lines() const { return state_->load.lines(); }
+const std::vector<CsvNote>& CsvLines::notes() const { return state_->notes; }
+void CsvLines::Register(SeriesMap& Data, unsigned threads) { state_->load.Register(Data, threads); }
+
+void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory) {
+  CsvLoad load(source, memory);
+  load.Read(reader);
+  load.Register(Data);
+}
+
+void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data) {
+  MemoryBudget memory = MemoryBudget::Available();
+  LoadCsv(source, reader, Data, memory);
+}
+
+void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data) {
+  // The bytes are all there: parsed in place, without the reader's buffer.
+  MemoryBudget memory = MemoryBudget::Available();
+  CsvLoad load(source, memory);
+  load.Lines(bytes.data(), bytes.data() + bytes.size(), true);
+  load.Register(Data);
+}
+
+void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Data) {
+  StreamReader reader(stream);
+  LoadCsv(source, reader, Data);
+}
+
+korvo::Status CSVSource::addToChart(SeriesMap& Data) const {
+  MemoryBudget memory = MemoryBudget::Available();
+  return addToChart(Data, memory);
+}
+
+std::vector<std::string> CsvColumnNames(const CSVSource& source) {
+  std::vector<std::string> names;
+  for (const std::string& name : source.ColumnNames)
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return names;
+}
+
+void ParseCsvLines(const CSVSource& source, std::string_view text, CsvLinesState& state,
+                   std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers) {
+  const std::vector<std::string> names = CsvColumnNames(source);
+  columns.resize(names.size());
+  // By field position: the column it goes to, or null for a skipped field.
+  std::vector<std::vector<float>*> targets;
+  for (const std::string& name : source.ColumnNames)
+    targets.push_back(name.empty() ? nullptr : &columns[std::find(names.begin(), names.end(), name) - names.begin()]);
+  while (!targets.empty() && targets.back() == nullptr) targets.pop_back();
+
+  const char* line = text.data();
+  const char* const stop = text.data() + text.size();
+  while (!state.stopped && line < stop) {
+    const char* lineEnd = static_cast<const char*>(std::memchr(line, '\n', stop - line));
+    if (lineEnd == nullptr) return;
+    if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) {
+      korvo::Println("Stopped reading", korvo::EscapeName(source.Filename), "at line",
+                     std::to_string(state.row + 1) + ":",
+                     "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      state.stopped = true;
+      return;
+    }
+    const char* end = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+    const char* field = line;  // start of field k; nullptr once the line has no more fields
+    line = lineEnd + 1;
+    if (state.row < source.SkipRows) {
+      ++state.row;
+      continue;
+    }
+    const int64_t n = ++state.row;
+    if (!source.RowName.empty()) rownumbers.push_back(static_cast<float>(n) + source.RowOffset);
+    for (size_t k = 0; k < targets.size(); ++k) {
+      std::vector<float>* target = targets[k];
+      if (field == nullptr) {
+        if (target) target->push_back(0);
+        continue;
+      }
+      const char* fieldEnd;
+      if (target) {
+        FieldParse parsed = ParseField(field, end);
+        if (!parsed.ok) korvo::Println("Parse line", n, "col", k, "as float failed");
+        target->push_back(parsed.value);
+        fieldEnd = parsed.end;
+      } else {
+        fieldEnd = FieldEnd(field, end);
+      }
+      field = fieldEnd == end ? nullptr : fieldEnd + 1;
+    }
+  }
+}
+
+korvo::Result<int> OpenDataFile(const std::string& path) {
+  // The system would take the name only up to a NUL byte and open another
+  // file than the one named.
+  if (path.find('\0') != std::string::npos)
+    return korvo::Fail("open " + korvo::EscapeName(path) + ": " + std::strerror(EINVAL));
+  // Opening a named pipe without a writer would wait for one forever; open
+  // without waiting, then read as usual (such a pipe reads as empty).
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return korvo::Fail("open " + korvo::EscapeName(path) + ": " + std::strerror(errno));
+  // A device is no data file: /dev/urandom and /dev/zero never end and
+  // would fill memory, a disk would be read whole.
+  if (struct stat status{}; fstat(descriptor, &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    close(descriptor);
+    return korvo::Fail("open " + korvo::EscapeName(path) + ": a device, not a file");
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  return descriptor;
+}
+
+korvo::Result<std::string> ReadWholeDataFile(const std::string& path) {
+  korvo::Result<int> descriptor = OpenDataFile(path);
+  if (!descriptor) return korvo::Fail(descriptor.error());
+  FileReader reader(*descriptor);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    korvo::Result<size_t> got = reader.Read(buffer, sizeof buffer);
+    if (!got) return korvo::Fail("read " + korvo::EscapeName(path) + ": " + got.error().text);
+    if (*got == 0) return text;
+    text.append(buffer, *got);
+  }
+}
+
+korvo::Status CSVSource::addToChart(SeriesMap& Data, MemoryBudget& memory) const {
+  korvo::Result<int> descriptor = OpenDataFile(Filename);
+  if (!descriptor) return korvo::Fail(descriptor.error());
+  LoadCsvFile(*this, *descriptor, Data, memory);
+  return {};
+}
+
+}  // namespace graph

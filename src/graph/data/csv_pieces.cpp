@@ -1,0 +1,300 @@
+// The CSV loader on every core. The calling thread reads: it hands the
+// skipped rows to the whole file's reader itself, then fills slots with
+// pieces of about pieceBytes that end at a line feed (the unfinished line is
+// copied to the front of the next slot) and queues them. A worker parses a
+// piece into the slot's run, numbered from 1. The calling thread joins the
+// parsed runs in file order, which copies their values into the whole
+// file's columns and prints their held messages with the lines renumbered,
+// and then frees the slot.
+//
+// Slots and their runs are reused, so the runs' memory is mapped once per
+// load: fresh memory for every piece would cost a page fault per 4 KiB, and
+// unmapping it a flush of the other cores' address caches each time, which
+// on a virtual machine shared with other work dearer than the parsing.
+#include "graph/data/csv_pieces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace graph {
+
+namespace {
+
+constexpr size_t kMachinePieceBytes = 1 << 20;
+constexpr size_t kNoPiece = SIZE_MAX;
+
+// The lines in [text, text + size): line feeds, and one more for a last
+// line without one.
+int64_t CountLines(const char* text, size_t size) {
+  int64_t lines = 0;
+  for (const char* at = text; const void* feed = std::memchr(at, '\n', text + size - at); ++lines)
+    at = static_cast<const char*>(feed) + 1;
+  return size > 0 && text[size - 1] != '\n' ? lines + 1 : lines;
+}
+
+// A piece of text and the run it is parsed into.
+struct Slot {
+  std::unique_ptr<char[]> text;
+  size_t size = 0;
+  bool fileEnd = false;  // the text after its last line feed is the file's last line
+  std::optional<CsvLines> run;
+};
+
+// A piece on its way to a worker, or parsed.
+struct Piece {
+  size_t index;  // in file order
+  size_t slot;
+};
+
+// Where the first `left` lines of [text, text + size) end, as far as they
+// are complete; left is lowered by the lines found.
+size_t SkippedLines(const char* text, size_t size, int64_t& left) {
+  size_t at = 0;
+  while (left > 0) {
+    const void* feed = std::memchr(text + at, '\n', size - at);
+    if (feed == nullptr) break;
+    at = static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
+    --left;
+  }
+  return at;
+}
+
+class PieceLoad {
+ public:
+  PieceLoad(const CSVSource& source, MemoryBudget& memory, PieceShape shape)
+      : source_(source),
+        memory_(memory),
+        shape_{shape.threads, std::max<size_t>(shape.pieceBytes, 1)},
+        capacity_(shape_.pieceBytes + kMaxLineBytes),
+        whole_(CsvLines::File(source, memory)),
+        slots_(2 * size_t(shape_.threads) + 2) {
+    // Two slots per worker keep each busy while the reader fills the next;
+    // without workers one is parsed while the next waits for the rest of
+    // its line.
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      slots_[i].text.reset(new char[capacity_]);
+      free_.push_back(i);
+    }
+  }
+
+  void Load(ByteReader& reader, SeriesMap& Data) {
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < shape_.threads; ++i) workers.emplace_back([this] { Work(); });
+    std::optional<std::string> readError = Produce(reader);
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    JoinParsed();
+    // A read error comes after every line read before it.
+    if (readError) whole_.Stop(*readError);
+    whole_.Register(Data, std::max(shape_.threads, 1u));
+  }
+
+ private:
+  // Reads all of reader into pieces: the reason when a read failed. What
+  // was read before the failure is handled as usual; only the unfinished
+  // line before it is lost, as in one pass.
+  std::optional<std::string> Produce(ByteReader& reader) {
+    int64_t skipLeft = std::max<int64_t>(source_.SkipRows, 0);
+    size_t current = TakeSlot();
+    size_t filled = 0;
+    // Bytes at the text's start known to hold no line feed: searched once
+    // only, or a long line read in small pieces would be searched again
+    // with every piece.
+    size_t clean = 0;
+    bool end = false;
+    std::optional<std::string> failed;
+    while (!end && !Stopped()) {
+      char* text = slots_[current].text.get();
+      for (size_t target = std::min(capacity_, filled + shape_.pieceBytes); filled < target;) {
+        korvo::Result<size_t> got = reader.Read(text + filled, target - filled);
+        if (!got) {
+          failed = got.error().text;
+          break;
+        }
+        if (*got == 0) {
+          end = true;
+          break;
+        }
+        filled += *got;
+      }
+      if (skipLeft > 0) {
+        // Skipped rows are only counted: the whole file's reader takes them
+        // here, so that the pieces hold data lines alone.
+        size_t found = SkippedLines(text + clean, filled - clean, skipLeft);
+        size_t cut = found > 0 ? clean + found : 0;
+        if (skipLeft > 0 && (end || filled - cut > kMaxLineBytes)) cut = filled;
+        if (whole_.Parse(text, text + cut, end) == nullptr) return std::nullopt;
+        std::memmove(text, text + cut, filled - cut);
+        filled -= cut;
+        // Rows still to skip: the rest holds no line feed.
+        clean = skipLeft > 0 ? filled : 0;
+        if (skipLeft > 0) {
+          if (failed) return failed;
+          continue;
+        }
+      }
+      const void* lastFeed = memrchr(text + clean, '\n', filled - clean);
+      size_t cut = lastFeed ? static_cast<size_t>(static_cast<const char*>(lastFeed) - text) + 1 : 0;
+      // An unfinished line longer than the limit goes with the piece, whose
+      // parse stops there.
+      bool tooLong = filled - cut > kMaxLineBytes;
+      if (end || tooLong) cut = filled;
+      if (cut == 0) {
+        if (failed) return failed;
+        clean = filled;
+        continue;  // no line end yet: read on into the same slot
+      }
+      size_t next = TakeSlot();
+      std::memcpy(slots_[next].text.get(), text + cut, filled - cut);
+      Send(current, cut, end);
+      filled -= cut;
+      clean = filled;
+      current = next;
+      JoinParsed();
+      if (tooLong) break;
+      if (failed) return failed;
+    }
+    return std::nullopt;
+  }
+
+  bool Stopped() const { return whole_.stopped() || stopIndex_.load() != kNoPiece; }
+
+  // A free slot; joins the parsed runs while it waits for one.
+  size_t TakeSlot() {
+    for (;;) {
+      JoinParsed();
+      std::unique_lock lock(mutex_);
+      // Checked again under the lock: a piece parsed after JoinParsed looked
+      // would otherwise go unnoticed, and with every slot waiting to be
+      // joined nothing would wake this thread again.
+      changed_.wait(lock, [this] { return !free_.empty() || NextParsed(); });
+      if (!free_.empty()) {
+        size_t slot = free_.back();
+        free_.pop_back();
+        return slot;
+      }
+    }
+  }
+
+  // The next piece to join is parsed; mutex_ is held.
+  bool NextParsed() const {
+    return std::any_of(parsed_.begin(), parsed_.end(), [this](const Piece& piece) { return piece.index == joined_; });
+  }
+
+  void Send(size_t slot, size_t size, bool fileEnd) {
+    slots_[slot].size = size;
+    slots_[slot].fileEnd = fileEnd;
+    if (shape_.threads == 0) return Parse({sent_++, slot});
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back({sent_++, slot});
+    }
+    ready_.notify_one();
+  }
+
+  // Joins the parsed runs in file order, up to the first piece still being
+  // parsed, and frees their slots.
+  void JoinParsed() {
+    for (;;) {
+      size_t slot;
+      {
+        std::lock_guard lock(mutex_);
+        auto found = std::find_if(parsed_.begin(), parsed_.end(), [this](const Piece& piece) { return piece.index == joined_; });
+        if (found == parsed_.end()) return;
+        slot = found->slot;
+        parsed_.erase(found);
+      }
+      // A run left empty belongs to a piece after a stop.
+      if (slots_[slot].run) whole_.Append(*slots_[slot].run);
+      std::lock_guard lock(mutex_);
+      ++joined_;
+      free_.push_back(slot);
+    }
+  }
+
+  // A worker: parses pieces until the reader is done; pieces after one that
+  // stopped reading are not parsed, as nothing of them is kept.
+  void Work() {
+    for (;;) {
+      Piece piece;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
+        if (queue_.empty()) return;
+        piece = queue_.front();
+        queue_.pop_front();
+      }
+      Parse(piece);
+    }
+  }
+
+  // Parses a piece into its slot's run and hands it back to the reader.
+  void Parse(const Piece& piece) {
+    Slot& slot = slots_[piece.slot];
+    if (piece.index < stopIndex_.load()) {
+      if (slot.run)
+        slot.run->Restart(1);
+      else
+        slot.run = CsvLines::Run(source_, memory_, 1);
+      slot.run->Reserve(CountLines(slot.text.get(), slot.size));
+      slot.run->Parse(slot.text.get(), slot.text.get() + slot.size, slot.fileEnd);
+      if (slot.run->stopped()) {
+        size_t stop = stopIndex_.load();
+        while (piece.index < stop && !stopIndex_.compare_exchange_weak(stop, piece.index)) {
+        }
+      }
+    } else {
+      slot.run.reset();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      parsed_.push_back(piece);
+    }
+    changed_.notify_all();
+  }
+
+  const CSVSource& source_;
+  MemoryBudget& memory_;
+  const PieceShape shape_;
+  const size_t capacity_;  // of each slot's text: a piece and the unfinished line before it
+  CsvLines whole_;         // the skipped rows, then the joined runs; only the reading thread uses it
+  // A slot belongs to the reader while free or being filled, to one worker
+  // while queued or parsed, and to the reader again once parsed.
+  std::vector<Slot> slots_;
+  std::atomic<size_t> stopIndex_{kNoPiece};  // the first piece known to stop reading
+  size_t sent_ = 0;                          // pieces queued so far; the reader's alone
+
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable ready_;    // a piece queued, or the reader done
+  std::condition_variable changed_;  // a piece parsed
+  std::vector<size_t> free_;         // slots
+  std::deque<Piece> queue_;          // to be parsed, in file order
+  std::vector<Piece> parsed_;        // parsed, not yet joined
+  size_t joined_ = 0;                // pieces joined so far
+  bool closed_ = false;              // no more pieces will come
+};
+
+}  // namespace
+
+PieceShape MachinePieceShape() { return {std::max(std::thread::hardware_concurrency(), 1u), kMachinePieceBytes}; }
+
+void LoadCsvPieces(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory,
+                   PieceShape shape) {
+  PieceLoad(source, memory, shape).Load(reader, Data);
+}
+
+}  // namespace graph

@@ -1,0 +1,53 @@
+// The appending parse of a followed CSV file: its bytes arrive in pieces as
+// the file grows, and only complete lines are parsed, with the rules,
+// messages and line numbers of a parse of the whole file at once (csv.h).
+// A last line without its line feed waits for it. Pure logic, no GL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graph/data/config.h"
+#include "graph/data/csv.h"
+
+namespace graph {
+
+// The values one followed source gained since they were last taken.
+struct FollowBatch {
+  // The file was truncated or replaced: its series start empty again, and
+  // the values below are the new file's from its first line.
+  bool restart = false;
+  std::vector<std::vector<float>> columns;  // by CsvColumnNames of the source
+  std::vector<float> rownumbers;            // the RowName series' values
+  uint64_t bytesread = 0;                   // bytes read from the file for these values
+
+  // Whether the batch changes anything.
+  bool Empty() const;
+  // Adds a later batch of the same source: a restart drops what came before.
+  void Append(FollowBatch later);
+};
+
+class FollowParse {
+ public:
+  explicit FollowParse(CSVSource source) : source_(std::move(source)) {}
+
+  // Parses the lines that bytes completes, appending their values to batch;
+  // an unfinished last line is kept for the next call. A piece of line
+  // longer than kMaxLineBytes stops the parse as it stops a whole parse.
+  void Feed(std::string_view bytes, FollowBatch& batch);
+
+  // Forgets all lines: the next byte is the first of the file.
+  void Restart();
+
+  // How many lines were parsed or skipped so far.
+  int64_t LinesRead() const { return state_.row; }
+
+ private:
+  CSVSource source_;
+  CsvLinesState state_;
+  std::string pending_;  // the bytes of an unfinished line
+};
+
+}  // namespace graph

@@ -1,0 +1,61 @@
+// The follower: one thread that watches the followed CSV files (inotify on
+// each file and on its folder) and reads what they gain. A file that grows
+// is read from where the last read ended, and only its new complete lines
+// are parsed (follow_parse.h); a file that shrank, or whose name now leads
+// to another file (a new inode, as log rotation leaves it), is read again
+// from its start. The values wait in batches for the main thread, which
+// takes them between frames (Take) and makes what needs GL from them.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "graph/data/config.h"
+#include "graph/data/follow_parse.h"
+
+namespace graph {
+
+class FileFollower {
+ public:
+  // A followed source: its index in the configuration's CSVSources.
+  struct Followed {
+    size_t index;
+    CSVSource source;
+  };
+
+  // Starts the thread, which first reads every file from its start. wake is
+  // called on that thread each time new batches wait (glfwPostEmptyEvent
+  // wakes a main thread that waits for window events). Parse messages are
+  // printed on that thread, in line order per file.
+  FileFollower(std::vector<Followed> files, std::function<void()> wake);
+  // Stops the thread and waits for it.
+  ~FileFollower();
+  FileFollower(const FileFollower&) = delete;
+  FileFollower& operator=(const FileFollower&) = delete;
+
+  // The batches gathered since the last call, one per source that gained
+  // something, with its index. Any thread.
+  std::vector<std::pair<size_t, FollowBatch>> Take();
+
+  // Bytes read from the files so far. Any thread.
+  uint64_t BytesRead() const { return bytesread_.load(); }
+
+ private:
+  void Run();
+
+  std::vector<Followed> files_;
+  std::function<void()> wake_;
+  std::mutex mutex_;
+  std::vector<FollowBatch> waiting_;  // by position in files_, under mutex_
+  std::atomic<uint64_t> bytesread_{0};
+  std::atomic<bool> stopping_{false};
+  int stopfd_ = -1;  // an eventfd that ends the thread's wait
+  std::thread thread_;
+};
+
+}  // namespace graph

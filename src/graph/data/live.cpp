@@ -1,0 +1,101 @@
+// Reload on R and the followed files, between the frames of the loop.
+#include "graph/data/live.h"
+
+#include <chrono>
+#include <utility>
+
+#include "graph/view/fit.h"
+#include "graph/data/load_beside.h"
+#include "graph/view/redraw.h"
+#include "graph/data/reload.h"
+#include "korvo/print.h"
+
+namespace graph {
+
+LiveChart::LiveChart(std::string configfile, const Config& config, const Chart& chart, const ChartView& view,
+                     std::function<void()> wake)
+    : configfile_(std::move(configfile)),
+      wake_(std::move(wake)),
+      fitconfigured_(config.View.Fit),
+      keepfitted_(config.View.Fit),
+      fitted_(view) {
+  StartFollowing(config, chart);
+}
+
+void LiveChart::StartFollowing(const Config& config, const Chart& chart) {
+  std::vector<FileFollower::Followed> files;
+  for (size_t i = 0; i < config.CSVSources.size(); ++i) {
+    if (!Followed(config, config.CSVSources[i])) continue;
+    // Only sources that own a series: one whose file did not open, or whose
+    // names were all taken, has nothing to append to.
+    bool owns = false;
+    for (const auto& [name, series] : chart.Data) {
+      auto* followed = dynamic_cast<const FollowedSeries*>(series.get());
+      owns = owns || (followed && followed->source == i);
+    }
+    if (owns) files.push_back({i, config.CSVSources[i]});
+  }
+  if (!files.empty()) follower_ = std::make_unique<FileFollower>(std::move(files), wake_);
+}
+
+void LiveChart::StopFollowing() { follower_.reset(); }
+
+bool LiveChart::FinishReload(Scene& scene) {
+  if (reloadseries_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  SeriesMap data = reloadseries_.get();
+  StopFollowing();
+  Chart fresh = BuildChart(*reloading_, std::move(data));
+  CarryIsolation(scene.chart, fresh);
+  ReleaseChart(scene.chart);
+  scene.chart = std::move(fresh);
+  UpdatePlots(scene.chart);
+  fitconfigured_ = reloading_->View.Fit;
+  StartFollowing(*reloading_, scene.chart);
+  reloading_.reset();
+  return true;
+}
+
+bool LiveChart::Stop() {
+  StopFollowing();
+  stopped_ = true;
+  return reloading_.has_value();
+}
+
+bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view) {
+  if (stopped_) return false;
+  if (presses.fit > 0) {
+    keepfitted_ = fitconfigured_;
+    fitted_ = view;
+  }
+  if (presses.reload > 0 && !reloading_) {
+    if (korvo::Result<Config> config = ConfigFromFile(configfile_); !config) {
+      korvo::Println(config.error().text);
+    } else {
+      reloadseries_ = LoadSeriesBeside(*config, wake_);
+      reloading_ = std::move(*config);
+    }
+  }
+  const bool reloaded = reloading_ && FinishReload(scene);
+
+  bool grown = false;
+  if (follower_) {
+    // What appending costs is counted for the benchmark, not here.
+    AppendCounters counters;
+    for (auto& [index, batch] : follower_->Take()) {
+      AppendBatch(scene.chart, index, batch, counters);
+      grown = true;
+    }
+    if (grown) UpdatePlots(scene.chart);
+  }
+  if (grown && keepfitted_) {
+    if (SameView(view, fitted_)) {
+      view = FitChart(scene.chart, view);
+      fitted_ = view;
+    } else {
+      keepfitted_ = false;
+    }
+  }
+  return reloaded || grown;
+}
+
+}  // namespace graph

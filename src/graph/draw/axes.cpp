@@ -1,0 +1,241 @@
+// The axes overlay: visible range, grid step, tick and label geometry, and
+// the number labels drawn with the segment font.
+#include "graph/draw/axes.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+#include "graph/draw/seglines.h"
+
+// Labels show grid positions as accumulated in single precision; evaluating
+// in a wider format (x87) would change the digits the user reads.
+static_assert(FLT_EVAL_METHOD == 0, "axis arithmetic needs each float operation rounded to single precision");
+
+namespace graph {
+
+namespace {
+
+// Length limits of the list: during the x part, and for the whole list.
+constexpr std::size_t kXGuard = 10000;
+constexpr std::size_t kWholeGuard = 20000;
+
+constexpr float kGlyphScale = 0.8f;
+constexpr float kPitch = 1.1f;
+
+// Truncation toward zero; nothing when q is not finite or |q| >= 2^63.
+std::optional<int64_t> Truncate(float q) {
+  constexpr float kLimit = 9223372036854775808.0f;
+  if (!(std::fabs(q) < kLimit)) return std::nullopt;
+  return static_cast<int64_t>(q);
+}
+
+// The character code of digitin, (48 + digitin) mod 256 in 0..255.
+int32_t DigitCode(int64_t digitin) { return static_cast<int32_t>(((digitin % 256) + 48 + 256) % 256); }
+
+// The glyph mask of the last digit of trunc(q), or the fallback bar when q
+// cannot be truncated.
+uint16_t DigitMask(float q) {
+  const std::optional<int64_t> whole = Truncate(q);
+  return whole ? char2segs(DigitCode(*whole % 10)) : kFallbackMask;
+}
+
+std::span<float> From(std::vector<float>& out, std::size_t begin) { return std::span<float>(out).subspan(begin); }
+
+// Appends a glyph scaled to label units with its cell's left edge at x.
+void AppendGlyph(uint16_t mask, float x, std::vector<float>& out) {
+  const std::size_t begin = out.size();
+  AppendSegments(mask, out);
+  XlatScaleInPlace({x, 0, 0}, {kGlyphScale, kGlyphScale, kGlyphScale}, From(out, begin));
+}
+
+void AppendSegment(float ax, float ay, float bx, float by, std::vector<float>& out) {
+  out.insert(out.end(), {ax, ay, 0.0f, bx, by, 0.0f});
+}
+
+// The first major position: the multiple of the step next to min on the
+// side of zero. A quotient that cannot be truncated comes from a zero or
+// infinite step; starting at 0 then either keeps the loop from running
+// (0 times an infinite step is NaN) or leaves it to the length guard.
+float StartPosition(float min, float inc) {
+  return static_cast<float>(Truncate(min / inc).value_or(0)) * inc;
+}
+
+// The ticks and labels of one axis. Positions run along the axis; the
+// cross coordinates say where ticks and labels stand across it.
+struct AxisPlan {
+  bool horizontal;  // the x axis: ticks are vertical segments
+  float start, inc, end;
+  float majorlow, majorhigh;
+  float minorlow, minorhigh;
+  float labelacross;
+  Triple labelscale;
+  std::size_t guard;
+};
+
+void AppendTick(const AxisPlan& plan, float along, float low, float high, std::vector<float>& out) {
+  if (plan.horizontal)
+    AppendSegment(along, low, along, high, out);
+  else
+    AppendSegment(low, along, high, along, out);
+}
+
+// Major ticks with labels, each followed by the minor ticks of the step
+// below it. Positions are reached by repeated addition on purpose: labels
+// show them as accumulated. Returns how often the guard tripped: once in
+// the minor loop and once after it, or once after it alone.
+int AppendAxis(const AxisPlan& plan, std::vector<float>& out) {
+  int trips = 0;
+  const float minorstep = plan.inc / 10;
+  for (float i = plan.start; i < plan.end; i = i + plan.inc) {
+    AppendTick(plan, i, plan.majorlow, plan.majorhigh, out);
+    const std::size_t label = out.size();
+    AppendDigitstring(i, out);
+    const Triple anchor = plan.horizontal ? Triple{i, plan.labelacross, 0} : Triple{plan.labelacross, i, 0};
+    XlatScaleInPlace(anchor, plan.labelscale, From(out, label));
+    for (float j = i - plan.inc; j < i; j = j + minorstep) {
+      AppendTick(plan, j, plan.minorlow, plan.minorhigh, out);
+      if (out.size() > plan.guard) {
+        ++trips;
+        break;
+      }
+    }
+    if (out.size() > plan.guard) return trips + 1;
+  }
+  return trips;
+}
+
+}  // namespace
+
+int Axis2D::Lines(std::vector<float>& out) const {
+  out.clear();
+  const float vsx = (maxx - minx) / 10 * 4;
+  const float vsy = (maxy - miny) / 10 * 4;
+  const Triple labelscale{vsx / 40, vsy / 40, 1};
+
+  AppendSegment(minx, miny, maxx, miny, out);
+  const float incx = gridstep(maxx - minx);
+  int trips = AppendAxis({.horizontal = true,
+              .start = StartPosition(minx, incx),
+              .inc = incx,
+              .end = (incx + incx) + maxx,
+              .majorlow = miny - vsy / 20,
+              .majorhigh = miny + vsy / 20,
+              .minorlow = miny - vsy / 40,
+              .minorhigh = miny + vsy / 40,
+              .labelacross = miny + vsy / 20 + vsy / 100,
+              .labelscale = labelscale,
+              .guard = kXGuard},
+             out);
+
+  // The y axis is drawn even when the x part was cut short.
+  const float incy = gridstep(maxy - miny);
+  const float starty = StartPosition(miny, incy);
+  AppendSegment(minx, miny, minx, maxy, out);
+  trips += AppendAxis({.horizontal = false,
+              .start = starty,
+              .inc = incy,
+              .end = (incy + incy) + maxy,
+              .majorlow = minx - vsx / 20,
+              .majorhigh = minx + vsx / 20,
+              .minorlow = minx - vsx / 40,
+              .minorhigh = minx + vsx / 40,
+              .labelacross = minx + 2 * vsx / 20 + vsx / 100,
+              .labelscale = labelscale,
+              .guard = kWholeGuard},
+             out);
+  return trips;
+}
+
+std::vector<float> Axis2D::Lines() const {
+  std::vector<float> out;
+  (void)Lines(out);
+  return out;
+}
+
+Axis2D Axes(const ChartView& view) {
+  const Vec3 bottomleft = view.Screen2Chart(-1, -1, 0);
+  const Vec3 bottomright = view.Screen2Chart(1, -1, 0);
+  const Vec3 topleft = view.Screen2Chart(-1, 1, 0);
+  float minx = bottomleft.x;
+  float maxx = bottomright.x;
+  if (minx > maxx) std::swap(minx, maxx);
+  float ylevel = bottomleft.y;
+  if (ylevel > bottomright.y) ylevel = bottomright.y;
+  return {minx, maxx, ylevel, topleft.y};
+}
+
+void AppendDigitstring(float num, std::vector<float>& out) {
+  const std::size_t begin = out.size();
+  const float m = std::fabs(num);
+
+  // Integer digits from the units upward, each one pitch further left.
+  int64_t digit = 0;
+  for (int64_t i = 1; i < 100000000; i *= 10) {
+    AppendGlyph(DigitMask(m / static_cast<float>(i)), -kPitch * static_cast<float>(digit), out);
+    digit = digit + 1;
+    if (static_cast<float>(10 * i) > m) break;
+  }
+  if (num < 0) AppendGlyph(kMinusMask, -kPitch * static_cast<float>(digit), out);
+  AppendSegment(1.1f, 0, 1.3f, 0, out);
+
+  // Fraction digits until nothing is left to three further places.
+  int64_t fracdigit = 0;
+  for (int64_t i = 10; i < 1000000; i *= 10) {
+    const float p = static_cast<float>(i) * m;
+    AppendGlyph(DigitMask(p + 0.00001f), kPitch * static_cast<float>(fracdigit) + 1.5f, out);
+    fracdigit = fracdigit + 1;
+    const std::optional<int64_t> rest = Truncate(p * 1000 + 0.5f);
+    if (rest && *rest % 1000 == 0) break;
+  }
+
+  // Shift so that the most significant digit always starts at -1.1.
+  XlatScaleInPlace({kPitch * static_cast<float>(digit - 2), 0, 0}, {1, 1, 1}, From(out, begin));
+}
+
+std::vector<float> digitstring(float num) {
+  std::vector<float> out;
+  AppendDigitstring(num, out);
+  return out;
+}
+
+std::vector<float> digitlines(int64_t digitin) { return char2lines(DigitCode(digitin)); }
+
+std::vector<float> xlatscale(const Triple& translate, const Triple& scale, const std::vector<float>& in) {
+  std::vector<float> out = in;
+  XlatScaleInPlace(translate, scale, out);
+  return out;
+}
+
+void XlatScaleInPlace(const Triple& translate, const Triple& scale, std::span<float> values) {
+  for (std::size_t k = 0; k < values.size(); ++k) values[k] = values[k] * scale[k % 3] + translate[k % 3];
+}
+
+float order(float num) {
+  float rv = 1;
+  if (num < 1) {
+    for (int step = 0; step < 100; ++step) {
+      rv = rv / 10;
+      if (num > rv) {
+        rv = rv * 10;
+        break;
+      }
+    }
+  } else {
+    for (int step = 0; step < 100; ++step) {
+      if (rv > num) break;
+      rv = rv * 10;
+    }
+  }
+  return rv;
+}
+
+float gridstep(float range) {
+  float inc = order(range) / 10;
+  if (inc / range > 0.5f) inc = inc * 0.5f;
+  return inc;
+}
+
+}  // namespace graph

@@ -1,0 +1,118 @@
+// Building the chart from its configuration, drawing it, and mapping pick
+// identifiers back to plots.
+#include "graph/draw/chart.h"
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "graph/data/csv.h"
+#include "graph/data/followed_series.h"
+#include "korvo/escape.h"
+#include "korvo/print.h"
+
+namespace graph {
+
+namespace {
+
+// Colour shifts come from a fixed-seed generator created per chart, so the
+// same file gives the same colours on every run and platform, and plot k
+// always takes draw k.
+class ColorShiftSource {
+ public:
+  // A double uniform in [0, 1), from the top 53 bits of the next value.
+  double Next() { return double(engine_() >> 11) * 0x1p-53; }
+
+ private:
+  std::mt19937_64 engine_{20260101};
+};
+
+std::vector<std::string> ChannelsOf(const PlotConfig& config) {
+  std::vector<std::string> values{config.X, config.Y, config.Z, config.S, config.R, config.G, config.B, config.A};
+  if (config.Style == "Candle") values.insert(values.end(), {config.CY, config.MinY, config.MaxY});
+  for (std::string& name : values)
+    if (name.empty()) name = "Zero";
+  return values;
+}
+
+}  // namespace
+
+std::array<float, 3> ColorShiftFor(double u, float strength) {
+  double theta = (u * 3.1416) * 2;
+  return {float(std::sin(theta)) * strength, float(std::sin(theta + 2.0944)) * strength,
+          float(std::sin(theta + 4.1888)) * strength};
+}
+
+void Chart::Draw(korvo::Pipeline& pipeline) const {
+  Transform graphxfrm = View.GraphXfrm();
+  glUniformMatrix4fv(pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
+  for (const Plot& plot : Plots) {
+    if (plot.Hide || !pipeline.MatchMtl(plot.Style)) continue;
+    if (GLint location = pipeline.UniLoc("startuid"); location >= 0) glUniform1ui(location, GLuint(plot.startuid));
+    if (GLint location = pipeline.UniLoc("colorshift"); location >= 0)
+      glUniform3f(location, plot.ColorShift[0], plot.ColorShift[1], plot.ColorShift[2]);
+    plot.Draw();
+  }
+}
+
+PlotAndOffset Chart::UidToPlotAndOffset(uint64_t uid) const {
+  for (size_t i = 0; i < Plots.size(); ++i) {
+    const Plot& plot = Plots[i];
+    if (plot.startuid <= uid && uid < plot.startuid + plot.NumData)
+      return {int64_t(i), int64_t(uid - plot.startuid)};
+  }
+  return {-1, -1};
+}
+
+SeriesMap LoadSeries(const Config& config) {
+  SeriesMap data;
+  for (size_t i = 0; i < config.CSVSources.size(); ++i) {
+    const CSVSource& source = config.CSVSources[i];
+    // A followed file is read by its follower once the chart stands.
+    auto loaded = Followed(config, source) ? RegisterFollowedSource(source, i, data) : source.addToChart(data);
+    if (!loaded) korvo::Println(loaded.error().text);
+  }
+  for (const ConstSource& source : config.ConstSources) {
+    if (data.contains(source.Name)) {
+      korvo::Println("Multiple data sources called", korvo::EscapeName(source.Name), "(ignoring constant definition)");
+      continue;
+    }
+    data.emplace(source.Name, std::make_unique<DataSeriesConst>(source.Value));
+  }
+  if (!data.contains("Zero")) data.emplace("Zero", std::make_unique<DataSeriesConst>(0.0f));
+  return data;
+}
+
+Chart BuildChart(const Config& config) { return BuildChart(config, LoadSeries(config)); }
+
+Chart BuildChart(const Config& config, SeriesMap data) {
+  Chart chart;
+  chart.ViewSetup = config.View;
+  chart.Data = std::move(data);
+  ColorShiftSource shifts;
+  for (const PlotConfig& plotConfig : config.Plots) {
+    Plot plot;
+    plot.Values = ChannelsOf(plotConfig);
+    plot.Style = plotConfig.Style;
+    plot.SetupVAO(chart.Data);
+    plot.Name = plotConfig.Name;
+    plot.ColorShift = ColorShiftFor(shifts.Next(), plotConfig.RandomizeColor);
+    chart.Plots.push_back(std::move(plot));
+  }
+  return chart;
+}
+
+korvo::Result<Config> ConfigFromFile(const std::string& filename) {
+  auto text = ReadWholeDataFile(filename);
+  if (!text) return korvo::Fail(text.error());
+  // The file name only labels the messages.
+  return DecodeConfig(*text, korvo::EscapeName(filename));
+}
+
+korvo::Result<Chart> ChartFromConfigFile(const std::string& filename) {
+  auto config = ConfigFromFile(filename);
+  if (!config) return korvo::Fail(config.error());
+  return BuildChart(*config);
+}
+
+}  // namespace graph

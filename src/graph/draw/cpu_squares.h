@@ -1,0 +1,48 @@
+// The scatter stage's smallest squares rasterised on the CPU: on a software
+// GL driver one instanced square costs the driver far more than covering
+// its few pixels here, so the stage's squares are written into memory with
+// the driver's own coverage rule and uploaded into staging's window part
+// in place of the draw calls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "graph/draw/chart.h"
+#include "graph/draw/plot.h"
+#include "korvo/gl.h"
+#include "korvo/pipeline.h"
+
+namespace graph {
+
+// Storage reused from frame to frame: the window part's colours (RGBA8)
+// and pick identifiers, row after row from the bottom.
+struct CpuSquares {
+  // One channel's values for a frame: a mapped buffer or a constant.
+  struct Channel {
+    const float* values = nullptr;  // one per point; null for a constant
+    float constant = 0;
+    float At(uint64_t i) const { return values ? values[i] : constant; }
+  };
+
+  std::vector<uint32_t> colours;
+  std::vector<uint32_t> ids;
+  std::optional<bool> softwareDriver;  // asked of the driver on first use
+  // The frame's plots, their eight channels each, and the buffers mapped
+  // (each once: plots share series); kept so that frames allocate nothing.
+  std::vector<const Plot*> plots;
+  std::vector<Channel> channels;
+  std::vector<std::pair<GLuint, const float*>> mapped;
+};
+
+// Draws every visible "Scatter" plot of the current stage into staging's
+// dimx x dimy window part and returns true, when the stage clears first
+// (nothing drawn before it to keep) and every such plot can be drawn with
+// the same pixels as its draw call gives: a view that is not turned, finite
+// sizes whose squares are at most 64 pixels across, a software driver.
+// Otherwise draws nothing and returns false. Needs a current GL context.
+bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
+
+}  // namespace graph
