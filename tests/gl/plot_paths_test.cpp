@@ -288,7 +288,9 @@ TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
       // Points are drawn where the view shows any, so an equal pair of
       // empty frames proves nothing.
       const auto drawn = std::count_if(reference.ids.begin(), reference.ids.end(), [](uint32_t id) { return id != 0; });
-      if (!view.empty) EXPECT_GT(drawn, 0) << "nothing drawn";
+      if (!view.empty) {
+        EXPECT_GT(drawn, 0) << "nothing drawn";
+      }
       // The fast path takes a span of an ascending plot wherever the view
       // allows: the comparison above did compare spans with whole plots.
       GLfloat linewidth = 1;

@@ -7,7 +7,9 @@
 namespace graph {
 
 AscendingIndex AscendingIndex::Of(std::span<const float> values) {
-  AscendingIndex index{.finite = true, .ascending = true};
+  AscendingIndex index;
+  index.finite = true;
+  index.ascending = true;
   index.Extend(values);
   return index;
 }
