@@ -169,7 +169,10 @@ TEST(Gzip, DamagedStreamKeepsTheLinesBefore) {
     if (!c.clean) continue;
     EXPECT_EQ(stop, 0u) << c.name << ": " << printed;
     ASSERT_LE(kept.size(), x.size()) << c.name;
-    EXPECT_EQ(std::memcmp(kept.data(), x.data(), kept.size() * sizeof(float)), 0) << c.name;
+    // An empty list may have no storage at all, which memcmp must not see.
+    if (!kept.empty()) {
+      EXPECT_EQ(std::memcmp(kept.data(), x.data(), kept.size() * sizeof(float)), 0) << c.name;
+    }
   }
 }
 
