@@ -27,10 +27,9 @@ using Rgba = std::array<uint8_t, 4>;
 class GraphPipelineTest : public GlTest {
  protected:
   void SetUp() override {
-    auto pipeline = korvo::LoadNamedPipeline("graph");
-    ASSERT_TRUE(pipeline.has_value()) << pipeline.error().text;
-    scene_.pipeline = std::move(*pipeline);
-    scene_.axesvao = korvo::NewVao();
+    korvo::Result<graph::Scene> made = graph::NewScene();
+    ASSERT_TRUE(made.has_value()) << made.error().text;
+    scene_ = std::move(*made);
     scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
