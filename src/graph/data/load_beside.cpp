@@ -2,6 +2,7 @@
 #include "graph/data/load_beside.h"
 
 #include <exception>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -21,33 +22,41 @@ void Wakeup::Connect(std::function<void()> post) {
   if (rung_) post_();
 }
 
+namespace {
+
+// Settles promise with the configuration's series, or with what reading
+// them threw (bad_alloc beyond the loader's budget), which then reaches the
+// waiting thread as it would have on its own.
+void LoadSeriesInto(const Config& config, std::promise<SeriesMap>& promise) {
+  try {
+    promise.set_value(LoadSeries(config));
+  } catch (...) {
+    promise.set_exception(std::current_exception());
+  }
+}
+
+}  // namespace
+
 ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready) {
   std::promise<korvo::Result<Config>> configPromise;
   std::promise<SeriesMap> seriesPromise;
   ChartLoading loading{.config = configPromise.get_future(), .series = seriesPromise.get_future()};
   std::thread([filename = std::move(filename), ready = std::move(ready), configPromise = std::move(configPromise),
                seriesPromise = std::move(seriesPromise)]() mutable {
-    // What the reading throws (bad_alloc beyond the loader's budget) reaches
-    // the main thread through the future it waits for, as it would have on
-    // the main thread.
-    bool configGiven = false;
+    std::optional<korvo::Result<Config>> config;
     try {
-      korvo::Result<Config> config = ConfigFromFile(filename);
-      if (!config) {
-        configPromise.set_value(std::move(config));
-        return;
-      }
-      // The main thread takes its own copy; this one feeds the loading.
-      configPromise.set_value(*config);
-      configGiven = true;
-      seriesPromise.set_value(LoadSeries(*config));
+      config = ConfigFromFile(filename);
     } catch (...) {
-      if (!configGiven) {
-        configPromise.set_exception(std::current_exception());
-        return;
-      }
-      seriesPromise.set_exception(std::current_exception());
+      configPromise.set_exception(std::current_exception());
+      return;
     }
+    if (!*config) {
+      configPromise.set_value(std::move(*config));
+      return;
+    }
+    // The main thread takes its own copy; this one feeds the loading.
+    configPromise.set_value(*config);
+    LoadSeriesInto(**config, seriesPromise);
     ready();
   }).detach();
   return loading;
@@ -57,11 +66,7 @@ std::future<SeriesMap> LoadSeriesBeside(Config config, std::function<void()> rea
   std::promise<SeriesMap> promise;
   std::future<SeriesMap> series = promise.get_future();
   std::thread([config = std::move(config), ready = std::move(ready), promise = std::move(promise)]() mutable {
-    try {
-      promise.set_value(LoadSeries(config));
-    } catch (...) {
-      promise.set_exception(std::current_exception());
-    }
+    LoadSeriesInto(config, promise);
     ready();
   }).detach();
   return series;
