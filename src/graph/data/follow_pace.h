@@ -13,10 +13,11 @@ namespace graph {
 class FollowPace {
  public:
   using Clock = std::chrono::steady_clock;
-  // At most 80 ms between a take and the next: data that arrives just after
-  // a take is on screen within 80 ms plus one frame, under the 100 ms plus
-  // one frame that a followed point may take.
-  static constexpr Clock::duration kPeriod = std::chrono::milliseconds(80);
+  // Data that arrives just after a take waits one period, then the frame
+  // that draws it, and then the X server shows it (some 15 ms more here):
+  // 50 ms keeps that under the 100 ms plus one frame that a followed point
+  // may take with room to spare, and caps frames for data at 20 a second.
+  static constexpr Clock::duration kPeriod = std::chrono::milliseconds(50);
 
   // True when data that waits may be taken at now: nothing was taken yet,
   // or the last take was kPeriod or more before now.
