@@ -25,7 +25,13 @@
 // of one core; frames, the frames drawn meanwhile;
 // beyond_drawing_percent_at_most and _at_least, cpu_percent less frames x
 // frame_cpu_ms (the cheapest frame) or x frame_cpu_ms_after (the dearest),
-// which bracket the processor time not spent drawing; rchar_per_written, the bytes
+// which bracket the processor time not spent drawing;
+// beyond_drawing_percent_estimate, the same with the mean of the two
+// frame times: the followed points, and with them the cost of a frame,
+// grow evenly over the 10 s, and the frames are spread evenly over them;
+// main_thread_switches_per_write, the main thread's voluntary context
+// switches (its waits: for events, for the X server) per write of the
+// writer; rchar_per_written, the bytes
 // the process read by system calls (/proc/<pid>/io rchar: the file, X
 // events, inotify) divided by the bytes written. Last, with the writing
 // going on, 10 marker points, each written alone in an empty part of the
@@ -104,11 +110,15 @@ class Scenario {
   void Append(const std::string& text) {
     const int file = open(Path("followed.csv").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (file < 0) return;
-    if (write(file, text.data(), text.size()) == ssize_t(text.size())) written += text.size();
+    if (write(file, text.data(), text.size()) == ssize_t(text.size())) {
+      written += text.size();
+      ++writes;
+    }
     close(file);
   }
 
   std::atomic<uint64_t> written{0};
+  std::atomic<uint64_t> writes{0};
 
  private:
   std::string dir_;
@@ -256,6 +266,14 @@ double ReadChars(pid_t pid) {
   return -1;
 }
 
+// The voluntary context switches of the process's main thread so far.
+double MainThreadSwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("voluntary_ctxt_switches:")) return std::stod(line.substr(line.find(':') + 1));
+  return -1;
+}
+
 // The middle value.
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -287,11 +305,12 @@ void BM_Viewer(benchmark::State& state) {
     }
 
     std::optional<Writer> writer(std::in_place, scenario);
-    const uint64_t written = scenario.written;
-    const double cpu = e2e::ProcessCpuSeconds(pid), chars = ReadChars(pid);
+    const uint64_t written = scenario.written, writes = scenario.writes;
+    const double cpu = e2e::ProcessCpuSeconds(pid), chars = ReadChars(pid), switches = MainThreadSwitches(pid);
     auto frames = session.CountFramesDuring(10s);
     const double cpuAfter = e2e::ProcessCpuSeconds(pid), charsAfter = ReadChars(pid);
-    const uint64_t writtenAfter = scenario.written;
+    const double switchesAfter = MainThreadSwitches(pid);
+    const uint64_t writtenAfter = scenario.written, writesAfter = scenario.writes;
     if (!frames) {
       state.SkipWithError(frames.error().text.c_str());
       return;
@@ -333,6 +352,9 @@ void BM_Viewer(benchmark::State& state) {
     // Each frame cost at least the first and at most the last frame time.
     state.counters["beyond_drawing_percent_at_most"] = ((cpuAfter - cpu) - *frames * frame) / 10 * 100;
     state.counters["beyond_drawing_percent_at_least"] = ((cpuAfter - cpu) - *frames * frameLast) / 10 * 100;
+    state.counters["beyond_drawing_percent_estimate"] =
+        ((cpuAfter - cpu) - *frames * (frame + frameLast) / 2) / 10 * 100;
+    state.counters["main_thread_switches_per_write"] = (switchesAfter - switches) / double(writesAfter - writes);
     state.counters["rchar_per_written"] = (charsAfter - chars) / double(writtenAfter - written);
     state.counters["latency_ms_median"] = Median(latencies);
     state.counters["latency_ms_max"] = *std::max_element(latencies.begin(), latencies.end());

@@ -5,6 +5,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -132,11 +133,15 @@ int main(int argc, char** argv) {
     // picture is saved from the frame drawn below, before it is shown.
     const graph::KeyPresses presses = std::exchange(events.presses, {});
     reasons.presskeys = graph::ApplyPressKeys(presses, scene.chart, view, scene.readout) || presses.save > 0;
-    // R and followed files: after the pick, so that it mapped the ids on
-    // screen; a changed chart is drawn below before the next pick.
-    reasons.datachanged = live.Update(presses, scene, view);
     reasons.held = input.AnyPressed();
     reasons.repaintrequested = std::exchange(events.repaintrequested, false);
+    graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);
+    // R and followed files: after the pick, so that it mapped the ids on
+    // screen; a changed chart is drawn below before the next pick. Followed
+    // data is taken at its pace, or at once when a frame is drawn anyway;
+    // a view it fits anew is compared again.
+    const auto now = std::chrono::steady_clock::now();
+    reasons.datachanged = live.Update(presses, scene, view, graph::NeedsRedraw(reasons), now);
     graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);
 
     // Draw, only when the picture can differ from the one on screen
@@ -148,9 +153,13 @@ int main(int argc, char** argv) {
     }
 
     // Events: polled while something is held, so that it acts once per
-    // frame; otherwise the loop sleeps until the next event arrives.
+    // frame; otherwise the loop sleeps until the next event arrives, or
+    // until followed data that waits is due.
     if (reasons.held) {
       glfwPollEvents();
+    } else if (auto limit = live.WaitLimit(std::chrono::steady_clock::now())) {
+      // GLFW takes a positive timeout only.
+      glfwWaitEventsTimeout(std::max(std::chrono::duration<double>(*limit).count(), 1e-3));
     } else {
       glfwWaitEvents();
     }

@@ -15,10 +15,12 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "e2e_fixture.h"
 #include "status_assert.h"
@@ -29,6 +31,7 @@ using e2e::Box;
 using e2e::kLeftButton;
 using e2e::kStepTimeout;
 using e2e::Rgb;
+using namespace std::chrono_literals;
 
 constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kBlue{0, 0, 255};
@@ -120,6 +123,44 @@ TEST_F(Live, AppendedLinesAppearAndPickByTheirIndex) {
   auto output = run_.Quit();
   ASSERT_TRUE(Ok(output));
   EXPECT_EQ(*output, "live 10003\nlive 2\nExit OK\n");
+}
+
+// A writer that appends in quick small steps costs a few frames, not one
+// per write; its last step is drawn, and then the viewer sleeps again.
+TEST_F(Live, QuickStepsShareFramesAndTheLastIsDrawn) {
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", kFollowedChart));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "0.5,0.5\n"));
+  ASSERT_NO_FATAL_FAILURE(Start("chart.json"));
+  ExpectPixel(600, 150, kGreen);
+  e2e::XSession& session = run_.session();
+
+  // 40 points along y -0.5 from x -0.8 to 0.76, one write each, 2 ms apart,
+  // on a thread of their own while the frames are counted.
+  constexpr int kSteps = 40;
+  std::chrono::steady_clock::duration writing{};
+  std::thread writer;
+  auto frames = session.CountFramesDuring(1500ms, [&]() -> korvo::Status {
+    writer = std::thread([&] {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kSteps; ++i) {
+        Append("points.csv", std::to_string(-0.8 + 0.04 * i) + ",-0.5\n");
+        std::this_thread::sleep_for(2ms);
+      }
+      writing = std::chrono::steady_clock::now() - start;
+    });
+    return {};
+  });
+  writer.join();
+  ASSERT_TRUE(Ok(frames));
+  // Followed data is drawn at most once per 50 ms, once more for the steps
+  // that came during the last of them, and a frame of the window's own
+  // (a late repaint) may fall in too; one frame per write would be 40.
+  EXPECT_LE(*frames, writing / 50ms + 3) << "over " << writing / 1ms << " ms of writing";
+  ExpectPixel(704, 450, kGreen);  // the last point, (0.76, -0.5)
+  auto after = session.CountFramesDuring(500ms);
+  ASSERT_TRUE(Ok(after));
+  EXPECT_EQ(*after, 0);
+  ASSERT_NO_FATAL_FAILURE(Pick(704, 451, "live 40"));
 }
 
 // A file cut short, or a new file under its name, is read from its start:

@@ -146,6 +146,16 @@ class ColumnBuilder {
     full_ = 0;
   }
 
+  // Appends the values to values and empties the column, keeping its
+  // largest block for the next ones (Clear).
+  void MoveInto(std::vector<float>& values) {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      const float* stop = i + 1 == blocks_.size() ? next_ : blocks_[i].values + blocks_[i].used;
+      values.insert(values.end(), static_cast<const float*>(blocks_[i].values), stop);
+    }
+    Clear();
+  }
+
   // Moves the values into a list of exactly their number, releasing each
   // block once it is copied, so the peak stays near one copy of the values.
   std::vector<float> Take() {
@@ -287,8 +297,23 @@ class CsvLoad {
     row_ = firstLine - 1;
     dataLines_ = 0;
     firstDataLine_ = 0;
+    takenLines_ = 0;
     linesLeft_ = 0;
     stopped_ = false;
+  }
+
+  // Appends the values of the data lines parsed since the last take to
+  // columns (by names_) and their line numbers plus RowOffset to rownumbers
+  // when RowName is set; the columns keep their largest blocks.
+  void TakeParsed(std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers) {
+    if (columns.size() < columns_.size()) columns.resize(columns_.size());
+    for (size_t i = 0; i < columns_.size(); ++i) columns_[i]->MoveInto(columns[i]);
+    // Data lines are consecutive from the first one on (Register).
+    if (!source_.RowName.empty())
+      for (int64_t i = takenLines_; i < dataLines_; ++i)
+        rownumbers.push_back(static_cast<float>(firstDataLine_ + i) + source_.RowOffset);
+    takenLines_ = dataLines_;
+    linesLeft_ = 0;  // the room is counted anew on the next line
   }
 
   void Stop(const std::string& reason) {
@@ -425,6 +450,7 @@ class CsvLoad {
   int64_t row_;                                        // lines read so far, skipped ones included
   int64_t dataLines_ = 0;
   int64_t firstDataLine_ = 0;
+  int64_t takenLines_ = 0;  // data lines whose values TakeParsed moved out
   size_t linesLeft_ = 0;  // data lines the columns have room for
   bool stopped_ = false;
 };
@@ -489,6 +515,10 @@ void CsvLines::Append(const CsvLines& next) { state_->load.Append(next.state_->l
 
 void CsvLines::Restart(int64_t firstLine) { state_->load.Restart(firstLine); }
 
+void CsvLines::TakeParsed(std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers) {
+  state_->load.TakeParsed(columns, rownumbers);
+}
+
 bool CsvLines::stopped() const { return state_->load.stopped(); }
 int64_t CsvLines::lines() const { return state_->load.lines(); }
 const std::vector<CsvNote>& CsvLines::notes() const { return state_->notes; }
@@ -528,57 +558,6 @@ std::vector<std::string> CsvColumnNames(const CSVSource& source) {
   for (const std::string& name : source.ColumnNames)
     if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
   return names;
-}
-
-void ParseCsvLines(const CSVSource& source, std::string_view text, CsvLinesState& state,
-                   std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers) {
-  const std::vector<std::string> names = CsvColumnNames(source);
-  columns.resize(names.size());
-  // By field position: the column it goes to, or null for a skipped field.
-  std::vector<std::vector<float>*> targets;
-  for (const std::string& name : source.ColumnNames)
-    targets.push_back(name.empty() ? nullptr : &columns[std::find(names.begin(), names.end(), name) - names.begin()]);
-  while (!targets.empty() && targets.back() == nullptr) targets.pop_back();
-
-  const char* line = text.data();
-  const char* const stop = text.data() + text.size();
-  while (!state.stopped && line < stop) {
-    const char* lineEnd = static_cast<const char*>(std::memchr(line, '\n', stop - line));
-    if (lineEnd == nullptr) return;
-    if (static_cast<size_t>(lineEnd - line) > kMaxLineBytes) {
-      korvo::Println("Stopped reading", korvo::EscapeName(source.Filename), "at line",
-                     std::to_string(state.row + 1) + ":",
-                     "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-      state.stopped = true;
-      return;
-    }
-    const char* end = lineEnd != line && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-    const char* field = line;  // start of field k; nullptr once the line has no more fields
-    line = lineEnd + 1;
-    if (state.row < source.SkipRows) {
-      ++state.row;
-      continue;
-    }
-    const int64_t n = ++state.row;
-    if (!source.RowName.empty()) rownumbers.push_back(static_cast<float>(n) + source.RowOffset);
-    for (size_t k = 0; k < targets.size(); ++k) {
-      std::vector<float>* target = targets[k];
-      if (field == nullptr) {
-        if (target) target->push_back(0);
-        continue;
-      }
-      const char* fieldEnd;
-      if (target) {
-        FieldParse parsed = ParseField(field, end);
-        if (!parsed.ok) korvo::Println("Parse line", n, "col", k, "as float failed");
-        target->push_back(parsed.value);
-        fieldEnd = parsed.end;
-      } else {
-        fieldEnd = FieldEnd(field, end);
-      }
-      field = fieldEnd == end ? nullptr : fieldEnd + 1;
-    }
-  }
 }
 
 korvo::Result<int> OpenDataFile(const std::string& path) {

@@ -80,26 +80,9 @@ void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Da
 // end is a read error.
 void LoadCsvStream(const CSVSource& source, std::istream& stream, SeriesMap& Data);
 
-// Where a CSV text read piece by piece stands between pieces.
-struct CsvLinesState {
-  int64_t row = 0;       // lines read so far, skipped ones included
-  bool stopped = false;  // a line was too long: nothing more is read
-};
-
 // The distinct non-empty names of source.ColumnNames, first occurrence
-// first: the columns ParseCsvLines fills, in this order.
+// first: the columns CsvLines::TakeParsed fills, in this order.
 std::vector<std::string> CsvColumnNames(const CSVSource& source);
-
-// Parses text, whole lines each ending in a line feed, as LoadCsv parses
-// them when state.row lines came before: the same skipped lines, numbers,
-// messages and line numbers. Appends each data line's values to columns
-// (one list per CsvColumnNames entry, resized to that count if need be)
-// and, when source.RowName is set, its line number plus RowOffset to
-// rownumbers. A line longer than kMaxLineBytes prints "Stopped reading
-// <file> at line <n>: line longer than 65535 bytes" and sets
-// state.stopped; from then on nothing is parsed. No memory budget applies.
-void ParseCsvLines(const CSVSource& source, std::string_view text, CsvLinesState& state,
-                   std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers);
 
 // A message that CsvLines holds back: "Parse line <line> col <column> as
 // float failed", or, when reason is set, "Stopped reading <file> at line
@@ -157,6 +140,14 @@ class CsvLines {
   // Starts over with data lines numbered from firstLine, as a fresh Run
   // would, but keeps the memory of the columns for the new values.
   void Restart(int64_t firstLine);
+
+  // Moves out the values of the data lines parsed since the last take (or
+  // Restart), for a reader that uses them as they come instead of
+  // Register: appends them to columns, one list per CsvColumnNames entry
+  // (resized to that count if need be), and, when source.RowName is set,
+  // their line numbers plus RowOffset to rownumbers. Lines parsed later go
+  // on with the numbering; the columns keep memory for them.
+  void TakeParsed(std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers);
 
   // True once reading stopped (Parse returned nullptr, Stop, or Append of a
   // run that had stopped).

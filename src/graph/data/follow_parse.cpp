@@ -27,7 +27,11 @@ void FollowBatch::Append(FollowBatch later) {
 }
 
 void FollowParse::Feed(std::string_view bytes, FollowBatch& batch) {
-  if (state_.stopped) return;
+  if (lines_.stopped()) return;
+  // The reader takes whole lines: an unfinished one waits in pending_ for
+  // its line feed. Only that line is copied; the others are parsed where
+  // they were read.
+  auto parse = [this](std::string_view text) { lines_.Parse(text.data(), text.data() + text.size(), false); };
   const size_t last = bytes.rfind('\n');
   if (last == std::string_view::npos) {
     pending_.append(bytes);
@@ -37,23 +41,23 @@ void FollowParse::Feed(std::string_view bytes, FollowBatch& batch) {
       // The unfinished line ends with the first line feed of this piece.
       const size_t first = whole.find('\n');
       pending_.append(whole.substr(0, first + 1));
-      ParseCsvLines(source_, pending_, state_, batch.columns, batch.rownumbers);
+      parse(pending_);
       whole.remove_prefix(first + 1);
-      pending_.clear();
     }
-    ParseCsvLines(source_, whole, state_, batch.columns, batch.rownumbers);
+    parse(whole);
     pending_.assign(bytes.substr(last + 1));
   }
   // A whole parse stops once the bytes after the last line feed exceed the
-  // longest line; the parser says so in its words when given that line.
+  // longest line; so does the reader when given them as they are.
   if (pending_.size() > kMaxLineBytes) {
-    ParseCsvLines(source_, pending_ + '\n', state_, batch.columns, batch.rownumbers);
+    parse(pending_);
     pending_.clear();
   }
+  lines_.TakeParsed(batch.columns, batch.rownumbers);
 }
 
 void FollowParse::Restart() {
-  state_ = {};
+  lines_.Restart(1);
   pending_.clear();
 }
 

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "graph/data/config.h"
 #include "graph/data/csv.h"
+#include "graph/data/memory_budget.h"
 
 namespace graph {
 
@@ -31,7 +33,11 @@ struct FollowBatch {
 
 class FollowParse {
  public:
-  explicit FollowParse(CSVSource source) : source_(std::move(source)) {}
+  explicit FollowParse(CSVSource source)
+      : source_(std::move(source)), lines_(CsvLines::File(source_, memory_)) {}
+  // The line reader keeps references to the source and the budget.
+  FollowParse(const FollowParse&) = delete;
+  FollowParse& operator=(const FollowParse&) = delete;
 
   // Parses the lines that bytes completes, appending their values to batch;
   // an unfinished last line is kept for the next call. A piece of line
@@ -42,11 +48,14 @@ class FollowParse {
   void Restart();
 
   // How many lines were parsed or skipped so far.
-  int64_t LinesRead() const { return state_.row; }
+  int64_t LinesRead() const { return lines_.lines(); }
 
  private:
   CSVSource source_;
-  CsvLinesState state_;
+  // A followed file's values are handed on as they come, never kept here
+  // for long: no budget applies to them.
+  MemoryBudget memory_{UINT64_MAX};
+  CsvLines lines_;       // the whole file's reader, which prints its messages
   std::string pending_;  // the bytes of an unfinished line
 };
 

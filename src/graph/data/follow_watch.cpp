@@ -81,6 +81,13 @@ std::vector<std::pair<size_t, FollowBatch>> FileFollower::Take() {
   return taken;
 }
 
+bool FileFollower::Waiting() {
+  std::lock_guard lock(mutex_);
+  for (const FollowBatch& waiting : waiting_)
+    if (!waiting.Empty()) return true;
+  return false;
+}
+
 void FileFollower::Run() {
   const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   std::vector<std::unique_ptr<Watched>> watched;
@@ -90,14 +97,17 @@ void FileFollower::Run() {
   }
   std::unique_ptr<char[]> buffer(new char[kReadBytes]);
 
-  // Hands a batch over and wakes the main thread.
+  // Hands a batch over, and wakes the main thread when nothing waited: a
+  // thread that has not taken the last batches yet was woken for them.
   auto handOver = [&](size_t i, FollowBatch& batch) {
     if (batch.Empty()) return;
+    bool waited = false;
     {
       std::lock_guard lock(mutex_);
+      for (const FollowBatch& waiting : waiting_) waited = waited || !waiting.Empty();
       waiting_[i].Append(std::exchange(batch, {}));
     }
-    wake_();
+    if (!waited) wake_();
   };
 
   // Reads what file i gained since the last check.

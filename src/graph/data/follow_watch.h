@@ -29,9 +29,11 @@ class FileFollower {
   };
 
   // Starts the thread, which first reads every file from its start. wake is
-  // called on that thread each time new batches wait (glfwPostEmptyEvent
-  // wakes a main thread that waits for window events). Parse messages are
-  // printed on that thread, in line order per file.
+  // called on that thread when batches come to wait where none waited
+  // (glfwPostEmptyEvent wakes a main thread that waits for window events):
+  // once per Take at most, not once per write, so a caller that leaves
+  // batches waiting must look at Waiting before it sleeps. Parse messages
+  // are printed on that thread, in line order per file.
   FileFollower(std::vector<Followed> files, std::function<void()> wake);
   // Stops the thread and waits for it.
   ~FileFollower();
@@ -41,6 +43,9 @@ class FileFollower {
   // The batches gathered since the last call, one per source that gained
   // something, with its index. Any thread.
   std::vector<std::pair<size_t, FollowBatch>> Take();
+
+  // True when batches wait to be taken. Any thread.
+  bool Waiting();
 
   // Bytes read from the files so far. Any thread.
   uint64_t BytesRead() const { return bytesread_.load(); }

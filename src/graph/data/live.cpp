@@ -61,7 +61,13 @@ bool LiveChart::Stop() {
   return reloading_.has_value();
 }
 
-bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view) {
+std::optional<FollowPace::Clock::duration> LiveChart::WaitLimit(FollowPace::Clock::time_point now) {
+  if (stopped_ || !follower_ || !follower_->Waiting()) return std::nullopt;
+  return pace_.Left(now);
+}
+
+bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view, bool drawing,
+                       FollowPace::Clock::time_point now) {
   if (stopped_) return false;
   if (presses.fit > 0) {
     keepfitted_ = fitconfigured_;
@@ -78,14 +84,17 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view)
   const bool reloaded = reloading_ && FinishReload(scene);
 
   bool grown = false;
-  if (follower_) {
+  if (follower_ && (drawing || pace_.Due(now))) {
     // What appending costs is counted for the benchmark, not here.
     AppendCounters counters;
     for (auto& [index, batch] : follower_->Take()) {
       AppendBatch(scene.chart, index, batch, counters);
       grown = true;
     }
-    if (grown) UpdatePlots(scene.chart);
+    if (grown) {
+      UpdatePlots(scene.chart);
+      pace_.Taken(now);
+    }
   }
   if (grown && keepfitted_) {
     if (SameView(view, fitted_)) {

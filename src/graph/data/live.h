@@ -16,6 +16,7 @@
 
 #include "graph/draw/chart.h"
 #include "graph/data/config.h"
+#include "graph/data/follow_pace.h"
 #include "graph/data/follow_watch.h"
 #include "graph/data/followed_series.h"
 #include "graph/draw/frame.h"
@@ -41,9 +42,18 @@ class LiveChart {
   // goes on are not counted again; once they are read, the new chart
   // replaces scene.chart and the old one's GL objects are released. Then
   // what followed files gained is appended, point counts and pick ranges
-  // are laid out again, and a view kept fitted is fitted anew. Returns true
-  // when the chart changed, so that a frame must be drawn.
-  bool Update(const KeyPresses& presses, Scene& scene, ChartView& view);
+  // are laid out again, and a view kept fitted is fitted anew: when
+  // drawing (a frame is drawn this iteration for another reason) or when
+  // the pace allows it at now (follow_pace.h); otherwise it waits, and
+  // WaitLimit says until when. Returns true when the chart changed, so
+  // that a frame must be drawn.
+  bool Update(const KeyPresses& presses, Scene& scene, ChartView& view, bool drawing,
+              FollowPace::Clock::time_point now);
+
+  // How long the loop may wait for window events at now before followed
+  // data that waits is due; nothing when none waits, so that the loop
+  // waits for events alone.
+  std::optional<FollowPace::Clock::duration> WaitLimit(FollowPace::Clock::time_point now);
 
   // Stops following, so that no followed file prints after the run's last
   // line; R and Update do nothing after it. True when a reload's CSV files
@@ -62,6 +72,7 @@ class LiveChart {
   bool keepfitted_;     // followed data refits the view while it is the fitted one
   ChartView fitted_;    // the view the last fit gave
   std::unique_ptr<FileFollower> follower_;
+  FollowPace pace_;
   bool stopped_ = false;
   std::optional<Config> reloading_;
   std::future<SeriesMap> reloadseries_;
