@@ -49,9 +49,10 @@ bool MapChannel(const Plot& plot, const SeriesMap& data, size_t k, Channel& chan
 }
 
 // The driver's window position in 1/256 pixel, pixel centres at multiples
-// of 256: device x to window x in single precision, less half a pixel,
+// of 256: device x to window x in single precision, one fused multiply-add
+// as the driver's compiled viewport transform takes it, less half a pixel,
 // rounded to the nearest.
-long Fixed(float device, float half) { return std::lrint((device * half + half - 0.5f) * 256.0f); }
+long Fixed(float device, float half) { return std::lrint((std::fma(device, half, half) - 0.5f) * 256.0f); }
 
 // The first and one past the last pixel whose centre lies in [low, high).
 std::pair<long, long> Covered(long low, long high, long size) {
@@ -156,12 +157,15 @@ bool RasteriseCandles(const Plot& plot, const Channel* channels, const Transform
   return true;
 }
 
-// Whether the driver is a software one, asked once.
+// Whether the driver is a software one whose rounding Fixed reproduces,
+// asked once. Its viewport transform is fused only where the processor has
+// a fused multiply-add; elsewhere it is left to the draw calls.
 bool SoftwareDriver(CpuSquares& storage) {
   if (!storage.softwareDriver) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string name = renderer ? renderer : "";
-    storage.softwareDriver = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    storage.softwareDriver = (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos) &&
+                             __builtin_cpu_supports("fma");
   }
   return *storage.softwareDriver;
 }
