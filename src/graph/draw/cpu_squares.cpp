@@ -54,7 +54,9 @@ bool MapChannel(const Plot& plot, const SeriesMap& data, size_t k, Channel& chan
 // rounded to the nearest. The rasterising functions are built for
 // processors with the instruction (SoftwareDriver asks for one), so that it
 // is one instruction, not a library call.
-[[gnu::target("fma")]] long Fixed(float device, float half) { return std::lrint((std::fma(device, half, half) - 0.5f) * 256.0f); }
+[[gnu::target("fma")]] long Fixed(float device, float half) {
+  return std::lrint((std::fma(device, half, half) - 0.5f) * 256.0f);
+}
 
 // The first and one past the last pixel whose centre lies in [low, high).
 std::pair<long, long> Covered(long low, long high, long size) {
@@ -69,8 +71,8 @@ uint32_t Unorm8(float value) {
 }
 
 // The plot's points in drawing order, later ones covering earlier ones.
-[[gnu::target("fma")]] void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx, int dimy,
-               CpuSquares& out) {
+[[gnu::target("fma")]] void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx,
+                                      int dimy, CpuSquares& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   for (uint64_t i = 0; i < plot.NumData; ++i) {
@@ -107,8 +109,8 @@ struct Rectangle {
 // finite (the driver drops such triangles) or when it lies wholly beside
 // the window; the covered pixels, written, when its corners lie within
 // kCandleReach; otherwise false, as the driver would clip it.
-[[gnu::target("fma")]] bool FillRectangle(const Rectangle& r, uint32_t colour, uint32_t id, float halfx, float halfy, int dimx, int dimy,
-                   CpuSquares& out) {
+[[gnu::target("fma")]] bool FillRectangle(const Rectangle& r, uint32_t colour, uint32_t id, float halfx,
+                                          float halfy, int dimx, int dimy, CpuSquares& out) {
   if (!std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y0) || !std::isfinite(r.y1)) return true;
   const float left = std::min(r.x0, r.x1), right = std::max(r.x0, r.x1);
   const float bottom = std::min(r.y0, r.y1), top = std::max(r.y0, r.y1);
@@ -129,8 +131,8 @@ struct Rectangle {
 // then the one-pixel offsets added to the right and upper corners (the
 // wick's to its lower end). False, with some candles written, when one
 // cannot be drawn here.
-[[gnu::target("fma")]] bool RasteriseCandles(const Plot& plot, const Channel* channels, const Transform& m, int dimx, int dimy,
-                      CpuSquares& out) {
+[[gnu::target("fma")]] bool RasteriseCandles(const Plot& plot, const Channel* channels, const Transform& m,
+                                             int dimx, int dimy, CpuSquares& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float ox = 2.0f / float(dimx), oy = 2.0f / float(dimy);
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
@@ -166,8 +168,8 @@ bool SoftwareDriver(CpuSquares& storage) {
   if (!storage.softwareDriver) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string name = renderer ? renderer : "";
-    storage.softwareDriver = (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos) &&
-                             __builtin_cpu_supports("fma");
+    const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    storage.softwareDriver = software && __builtin_cpu_supports("fma");
   }
   return *storage.softwareDriver;
 }

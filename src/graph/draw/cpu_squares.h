@@ -20,9 +20,9 @@ namespace graph {
 // Storage reused from frame to frame: the window part's colours (RGBA8)
 // and pick identifiers, row after row from the bottom.
 struct CpuSquares {
-  // What colours and ids hold of staging: its heldWidth x heldHeight window
-  // part as pipeline stage heldStage left it (-1: nothing known); when
-  // heldCleared, that part is cleared and the vectors were not written.
+  // What colours and ids hold of staging: its width x height window part
+  // as pipeline stage `stage` left it (-1: nothing known); when cleared,
+  // that part is cleared and the vectors were not written.
   struct Held {
     int stage = -1;
     int width = 0, height = 0;
