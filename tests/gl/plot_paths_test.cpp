@@ -158,14 +158,22 @@ void Candles(ChartBuilder& b) {
                     b.Constant(0), b.Constant(-0.05f), b.Constant(0.05f)});
 }
 
-// Candles whose opening value is NaN somewhere: which of the two the
-// shader's max and min give is the driver's affair, so the driver draws.
-void CandlesOpeningNaN(ChartBuilder& b) {
+// Candles whose opening or closing value or both are NaN: the shader's
+// max and min take the other value, the colours those of a falling candle.
+void CandlesWithNaN(ChartBuilder& b) {
   const size_t n = 5000;
-  std::vector<float> open = b.Scattered(n, -0.5f, 0.5f);
-  open[2500] = kNaN;
+  std::vector<float> open = b.Scattered(n, -0.5f, 0.5f), close = b.Scattered(n, -0.03f, 0.03f);
+  std::vector<float> low(n), high(n);
+  for (size_t i = 0; i < n; ++i) {
+    close[i] += open[i];
+    low[i] = std::min(open[i], close[i]) - 0.01f;
+    high[i] = std::max(open[i], close[i]) + 0.01f;
+  }
+  for (size_t i = 0; i < n; i += 50) open[i] = kNaN;
+  for (size_t i = 25; i < n; i += 50) close[i] = kNaN;
+  open[2000] = close[2000] = kNaN;
   b.Plot("Candle", {b.Series(b.AscendingX(n, -1, 1)), b.Series(open), "", b.Constant(0.003f), b.Constant(1), "",
-                    "", b.Constant(1), b.Constant(0), b.Constant(-0.6f), b.Constant(0.6f)});
+                    "", b.Constant(1), b.Series(close), b.Series(low), b.Series(high)});
 }
 
 // Candles over the smallest squares: the CPU keeps the squares it drew for
@@ -270,7 +278,7 @@ const ChartCase kCharts[] = {
     {"scatter of several sizes", ScatterSizes, true, true, false},
     {"lines with NaN and infinite coordinates", Lines, true, false, false},
     {"candles", Candles, true, false, true},
-    {"candles opening at NaN once", CandlesOpeningNaN, true, false, false},
+    {"candles with NaN opening and closing values", CandlesWithNaN, true, false, true},
     {"candles over the smallest squares", CandlesOverSquares, true, true, true},
     {"candles over a line", CandlesOverLine, true, false, true},
     {"every style, some plots not ascending, an infinite size", Mixed, false, false, true},

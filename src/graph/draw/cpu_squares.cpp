@@ -140,9 +140,8 @@ struct Rectangle {
     const float x = channels[0].At(i), open = channels[1].At(i), close = channels[8].At(i);
     const float cz = (m[10] * channels[2].At(i) + m[14]) / 1000.0f;
     if (!(cz >= -1.0f && cz <= 1.0f)) continue;
-    // Which of the two the shader's max and min give is not known.
-    if (std::isnan(open) || std::isnan(close)) return false;
-    const float top = std::max(open, close), bottom = std::min(open, close);
+    // The shader's max and min give the other value for a NaN.
+    const float top = std::fmax(open, close), bottom = std::fmin(open, close);
     const float body = channels[3].At(i) / 2.0f, wick = channels[3].At(i) / 8.0f;
     const float low = channels[9].At(i), high = channels[10].At(i);
     const Rectangle bodyCorners{m[0] * (x - body) + m[12], (m[0] * (x + body) + m[12]) + ox,

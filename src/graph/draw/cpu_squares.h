@@ -58,12 +58,12 @@ bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& 
 // Draws every visible "Candle" plot of the current stage over what the
 // stages before left in staging's dimx x dimy window part and returns true,
 // when every such plot can be drawn with the same pixels as its draw call
-// gives: a view that is not turned, candles whose corners lie finite and
-// within half a window beyond its edges (or wholly beside the window),
-// opening and closing values that are not NaN, a software driver. What the
-// stages before left is storage's copy when it holds the stage before
-// (NoteDriverStage), otherwise read back. Otherwise leaves staging as it was
-// and returns false. Needs a current GL context.
+// gives: a view that is not turned, candles whose corners lie within half
+// a window beyond its edges (or wholly beside the window, or not finite:
+// not drawn), a software driver. What the stages before left is storage's
+// copy when it holds the stage before (NoteDriverStage), otherwise read
+// back. Otherwise leaves staging as it was and returns false. Needs a
+// current GL context.
 bool DrawCandlesOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
 
 // Keeps storage's record of staging's window part after the current stage
