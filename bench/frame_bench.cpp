@@ -26,6 +26,9 @@
 //   line 100k, line 10M x100: a random walk, the 10M one seen zoomed 100 x
 //                             into its middle, beside the 100k one whole
 //   candle 100k:             as above
+//   candle 100k over a line: the same candles over a two-point line, which
+//                             goes through the driver, so that the candles
+//                             drawn on the CPU read staging back first
 //
 // with the resident size of the process after the timed frames (rss_MB);
 // and 10M squares, 3 + 22 = 25 frames each, for their resident size.
@@ -98,7 +101,7 @@ void NeedWindow() {
   glEnable(GL_TEXTURE_2D);
 }
 
-enum class Kind { Empty, Scatter, Line, Candle };
+enum class Kind { Empty, Scatter, Line, Candle, CandleOverLine };
 
 // The values of a generated chart: x evenly across -0.95..0.95; y a bounded
 // random walk (lines, candles) or uniform (points); the candles' closing
@@ -203,7 +206,7 @@ graph::Scene& SceneFor(Kind kind, int points) {
   plot.Values = {"x", "y", "Zero", "Zero", "One", "Half", "Zero", "One"};
   if (kind == Kind::Scatter) plot.Style = "Scatter";
   if (kind == Kind::Line) plot.Style = "Line";
-  if (kind == Kind::Candle) {
+  if (kind == Kind::Candle || kind == Kind::CandleOverLine) {
     plot.Style = "Candle";
     constant("Width", CandleWidth(points));
     plot.Values[3] = "Width";
@@ -214,6 +217,16 @@ graph::Scene& SceneFor(Kind kind, int points) {
   }
   plot.SetupVAO(data);
   scene.chart.Plots.push_back(plot);
+  if (kind == Kind::CandleOverLine) {
+    series("linex", {-0.9f, 0.9f});
+    series("liney", {-0.5f, 0.5f});
+    graph::Plot line;
+    line.Name = "line";
+    line.Style = "Line";
+    line.Values = {"linex", "liney", "Zero", "Zero", "One", "One", "One", "One"};
+    line.SetupVAO(data);
+    scene.chart.Plots.push_back(line);
+  }
   return scene;
 }
 
@@ -617,6 +630,10 @@ BENCHMARK_CAPTURE(BM_FramePath, scatter_fastest, Kind::Scatter, graph::PlotPath:
 BENCHMARK_CAPTURE(BM_FramePath, candle_reference, Kind::Candle, graph::PlotPath::Reference, 1.0f)
     ->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_FramePath, candle_fastest, Kind::Candle, graph::PlotPath::Fastest, 1.0f)
+    ->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, candle_over_line_reference, Kind::CandleOverLine, graph::PlotPath::Reference, 1.0f)
+    ->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_FramePath, candle_over_line_fastest, Kind::CandleOverLine, graph::PlotPath::Fastest, 1.0f)
     ->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_FramePath, line_reference, Kind::Line, graph::PlotPath::Reference, 1.0f)
     ->Arg(100'000)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();

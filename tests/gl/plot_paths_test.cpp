@@ -130,7 +130,10 @@ void Lines(ChartBuilder& b) {
                   "", b.Constant(1)});
 }
 
-// Candles kept short: the driver bins tall thin triangles slowly.
+// Candles kept short: the driver bins tall thin triangles slowly. Rising,
+// falling and level ones; bodies from under a pixel to 8 pixels wide, some
+// with edges on pixel edges; infinite and NaN ends, depths beyond +-1000;
+// a hidden plot between.
 void Candles(ChartBuilder& b) {
   const size_t n = 4000;
   std::vector<float> open = b.Scattered(n, -0.6f, 0.6f), close(n), low(n), high(n);
@@ -140,12 +143,65 @@ void Candles(ChartBuilder& b) {
     high[i] = std::max(open[i], close[i]) + 0.01f;
   }
   close[10] = open[10];
+  low[11] = high[11] = open[11];
+  open[20] = kInf, close[21] = -kInf, low[22] = kNaN, high[23] = kInf, low[24] = -kInf, high[25] = kNaN;
+  std::vector<float> sizes = b.Scattered(n, 0, 0.004f);
+  for (size_t i = 0; i < n; i += 7) sizes[i] = 0.005f * float(i % 3);  // 0, 2 or 4 pixels: edges on pixel edges
   const std::string x = b.Series(b.AscendingX(n, -1.1f, 1.1f));
-  b.Plot("Candle", {x, b.Series(open), "", b.Series(b.Scattered(n, 0, 0.004f)), b.Constant(1), b.Constant(0.3f),
+  b.Plot("Candle", {x, b.Series(open), "", b.Series(sizes), b.Constant(1), b.Constant(0.3f), "", b.Constant(1),
+                    b.Series(close), b.Series(low), b.Series(high)});
+  b.Plot("Candle", {x, b.Series(close), "", b.Constant(0.01f), b.Constant(0.5f)}, true);
+  std::vector<float> depth = b.Scattered(n / 4, -2500, 2500);
+  depth[3] = kNaN, depth[4] = kInf;
+  b.Plot("Candle", {b.Series(b.AscendingX(n / 4, -1, 1)), b.Series(b.Scattered(n / 4, -0.2f, 0.2f)),
+                    b.Series(depth), b.Constant(0.02f), b.Constant(0.4f), b.Constant(1), "", b.Constant(1),
+                    b.Constant(0), b.Constant(-0.05f), b.Constant(0.05f)});
+}
+
+// Candles whose opening or closing value or both are NaN: the shader's
+// max and min take the other value, the colours those of a falling candle.
+void CandlesWithNaN(ChartBuilder& b) {
+  const size_t n = 5000;
+  std::vector<float> open = b.Scattered(n, -0.5f, 0.5f), close = b.Scattered(n, -0.03f, 0.03f);
+  std::vector<float> low(n), high(n);
+  for (size_t i = 0; i < n; ++i) {
+    close[i] += open[i];
+    low[i] = std::min(open[i], close[i]) - 0.01f;
+    high[i] = std::max(open[i], close[i]) + 0.01f;
+  }
+  for (size_t i = 0; i < n; i += 50) open[i] = kNaN;
+  for (size_t i = 25; i < n; i += 50) close[i] = kNaN;
+  open[2000] = close[2000] = kNaN;
+  b.Plot("Candle", {b.Series(b.AscendingX(n, -1, 1)), b.Series(open), "", b.Constant(0.003f), b.Constant(1), "",
                     "", b.Constant(1), b.Series(close), b.Series(low), b.Series(high)});
-  b.Plot("Candle", {b.Series(b.AscendingX(n / 4, -1, 1)), b.Series(b.Scattered(n / 4, -0.2f, 0.2f)), "",
-                    b.Constant(0.02f), b.Constant(0.4f), b.Constant(1), "", b.Constant(1), b.Constant(0),
-                    b.Constant(-0.05f), b.Constant(0.05f)});
+}
+
+// Candles over the smallest squares: the CPU keeps the squares it drew for
+// the candles to cover; and over a line plot, which the CPU reads back.
+void CandlesOverSquares(ChartBuilder& b) {
+  const size_t n = 3000;
+  const std::string x = b.Series(b.AscendingX(n, -1.05f, 1.05f));
+  const std::string y = b.Series(b.Scattered(n, -0.3f, 0.3f));
+  b.Plot("Scatter", {x, y, "", "", b.Constant(0.2f), b.Constant(1), b.Constant(1), b.Constant(1)});
+  b.Plot("Candle", {x, y, "", b.Constant(0.004f), b.Constant(1), b.Constant(0.2f), "", b.Constant(1),
+                    b.Series(b.Scattered(n, -0.3f, 0.3f)), b.Constant(-0.35f), b.Constant(0.35f)});
+}
+
+void CandlesOverLine(ChartBuilder& b) {
+  const size_t n = 3000;
+  const std::string x = b.Series(b.AscendingX(n, -1.05f, 1.05f));
+  std::vector<float> walk = b.Scattered(n, -0.01f, 0.01f);
+  for (size_t i = 1; i < n; ++i) walk[i] = std::clamp(walk[i - 1] + walk[i], -0.5f, 0.5f);
+  std::vector<float> close = b.Scattered(n, -0.03f, 0.03f), low(n), high(n);
+  for (size_t i = 0; i < n; ++i) {
+    close[i] += walk[i];
+    low[i] = std::min(walk[i], close[i]) - 0.01f;
+    high[i] = std::max(walk[i], close[i]) + 0.01f;
+  }
+  const std::string y = b.Series(walk);
+  b.Plot("Candle", {x, y, "", b.Constant(0.003f), b.Constant(1), b.Constant(0.6f), "", b.Constant(1),
+                    b.Series(close), b.Series(low), b.Series(high)});
+  b.Plot("Line", {x, y, "", "", b.Constant(0.3f), b.Constant(0.3f), b.Constant(1), b.Constant(1)});
 }
 
 // Plots the fast path must leave whole: X with a NaN, X not ascending, an
@@ -181,6 +237,7 @@ struct ChartCase {
   void (*build)(ChartBuilder&);
   bool firstSpans;  // the first plot is ascending with finite sizes
   bool cpuSquares;  // its squares can be drawn on the CPU
+  bool cpuCandles;  // its candles can be drawn on the CPU
 };
 
 struct ViewCase {
@@ -190,6 +247,7 @@ struct ViewCase {
   bool spans;  // the fast path draws a span of the first plot here
   bool flat;   // not turned or tilted: squares can be drawn on the CPU
   bool empty;  // no point but an infinite one can reach the window
+  bool huge;   // candles in view reach far beyond the window: the driver clips them
 };
 
 graph::ChartView ViewOf(float scalex, float scaley, float translatex, float translatey, float roty = 0,
@@ -202,24 +260,28 @@ graph::ChartView ViewOf(float scalex, float scaley, float translatex, float tran
 }
 
 const ViewCase kViews[] = {
-    {"fresh", graph::NewChartView(), 800, 600, false, true, false},
-    {"zoomed 40x into the middle", ViewOf(40, 1, -0.01f, 0), 800, 600, true, true, false},
-    {"zoomed and panned", ViewOf(7.3f, 3, 0.37f, -0.2f), 800, 600, true, true, false},
-    {"mirrored", ViewOf(-5, 1, 0.1f, 0), 800, 600, true, true, false},
-    {"tilted up", ViewOf(10, 1, -0.3f, 0, 0, 0.6f), 800, 600, true, false, false},
-    {"turned", ViewOf(10, 1, -0.3f, 0, 0.4f), 800, 600, false, false, false},
-    {"small window, zoomed", ViewOf(20, 2, 0.5f, 0.1f), 317, 251, true, true, false},
-    {"tall window, zoomed", ViewOf(3, 1, -0.6f, 0), 211, 700, true, true, false},
-    {"far away", ViewOf(1, 1, 1e6f, 0), 800, 600, true, true, true},
-    {"zoomed 4000x", ViewOf(4000, 1, -0.0105f, 0), 800, 600, true, true, false},
-    {"x squashed to nothing", ViewOf(0, 1, 0.2f, 0), 800, 600, false, true, false},
+    {"fresh", graph::NewChartView(), 800, 600, false, true, false, false},
+    {"zoomed 40x into the middle", ViewOf(40, 1, -0.01f, 0), 800, 600, true, true, false, false},
+    {"zoomed and panned", ViewOf(7.3f, 3, 0.37f, -0.2f), 800, 600, true, true, false, false},
+    {"mirrored", ViewOf(-5, 1, 0.1f, 0), 800, 600, true, true, false, false},
+    {"mirrored up and down", ViewOf(6, -1.5f, 0.05f, 0.1f), 800, 600, true, true, false, false},
+    {"tilted up", ViewOf(10, 1, -0.3f, 0, 0, 0.6f), 800, 600, true, false, false, false},
+    {"turned", ViewOf(10, 1, -0.3f, 0, 0.4f), 800, 600, false, false, false, false},
+    {"small window, zoomed", ViewOf(20, 2, 0.5f, 0.1f), 317, 251, true, true, false, false},
+    {"tall window, zoomed", ViewOf(3, 1, -0.6f, 0), 211, 700, true, true, false, false},
+    {"far away", ViewOf(1, 1, 1e6f, 0), 800, 600, true, true, true, false},
+    {"zoomed 4000x", ViewOf(4000, 1, -0.0105f, 0), 800, 600, true, true, false, true},
+    {"x squashed to nothing", ViewOf(0, 1, 0.2f, 0), 800, 600, false, true, false, false},
 };
 
 const ChartCase kCharts[] = {
-    {"scatter of several sizes", ScatterSizes, true, true},
-    {"lines with NaN and infinite coordinates", Lines, true, false},
-    {"candles", Candles, true, false},
-    {"every style, some plots not ascending, an infinite size", Mixed, false, false},
+    {"scatter of several sizes", ScatterSizes, true, true, false},
+    {"lines with NaN and infinite coordinates", Lines, true, false, false},
+    {"candles", Candles, true, false, true},
+    {"candles with NaN opening and closing values", CandlesWithNaN, true, false, true},
+    {"candles over the smallest squares", CandlesOverSquares, true, true, true},
+    {"candles over a line", CandlesOverLine, true, false, true},
+    {"every style, some plots not ascending, an infinite size", Mixed, false, false, true},
 };
 
 class PlotPathsTest : public GlTest {
@@ -302,6 +364,9 @@ TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
       graph::CpuSquares squares;
       EXPECT_EQ(graph::DrawSquaresOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
                 view.flat && chart.cpuSquares);
+      scene_.pipeline.UseStage(2, 0, 0, view.dimx, view.dimy);
+      EXPECT_EQ(graph::DrawCandlesOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
+                view.flat && chart.cpuCandles && !view.huge);
     }
   }
 }

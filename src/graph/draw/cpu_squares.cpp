@@ -1,4 +1,5 @@
-// Rasterising the smallest squares on the CPU with the driver's rule.
+// Rasterising the smallest squares and candles on the CPU with the driver's
+// rule.
 #include "graph/draw/cpu_squares.h"
 
 #include <algorithm>
@@ -12,6 +13,15 @@ namespace {
 // The largest square side drawn here, in pixels; larger ones meet the
 // driver's clipping, which is not reproduced.
 constexpr double kLargestSide = 64;
+
+// How far beyond the window's middle, in device units (the window spans
+// -1..1), a candle's corners may lie; farther ones meet the driver's
+// clipping, which is not reproduced.
+constexpr float kCandleReach = 2;
+
+// Channels of a plot: X, Y, Z, S, R, G, B, A; candles add CY, MinY, MaxY.
+constexpr size_t kSquareChannels = 8;
+constexpr size_t kCandleChannels = 11;
 
 using Channel = CpuSquares::Channel;
 
@@ -39,9 +49,14 @@ bool MapChannel(const Plot& plot, const SeriesMap& data, size_t k, Channel& chan
 }
 
 // The driver's window position in 1/256 pixel, pixel centres at multiples
-// of 256: device x to window x in single precision, less half a pixel,
-// rounded to the nearest.
-long Fixed(float device, float half) { return std::lrint((device * half + half - 0.5f) * 256.0f); }
+// of 256: device x to window x in single precision, one fused multiply-add
+// as the driver's compiled viewport transform takes it, less half a pixel,
+// rounded to the nearest. The rasterising functions are built for
+// processors with the instruction (SoftwareDriver asks for one), so that it
+// is one instruction, not a library call.
+[[gnu::target("fma")]] long Fixed(float device, float half) {
+  return std::lrint((std::fma(device, half, half) - 0.5f) * 256.0f);
+}
 
 // The first and one past the last pixel whose centre lies in [low, high).
 std::pair<long, long> Covered(long low, long high, long size) {
@@ -56,8 +71,8 @@ uint32_t Unorm8(float value) {
 }
 
 // The plot's points in drawing order, later ones covering earlier ones.
-void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx, int dimy,
-               CpuSquares& out) {
+[[gnu::target("fma")]] void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx,
+                                      int dimy, CpuSquares& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   for (uint64_t i = 0; i < plot.NumData; ++i) {
@@ -84,36 +99,160 @@ void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, in
   }
 }
 
+// A candle's body or wick in device units: the corners' x and y, in any
+// order.
+struct Rectangle {
+  float x0, x1, y0, y1;
+};
+
+// What a rectangle of two triangles gives: nothing when a corner is not
+// finite (the driver drops such triangles) or when it lies wholly beside
+// the window; the covered pixels, written, when its corners lie within
+// kCandleReach; otherwise false, as the driver would clip it.
+[[gnu::target("fma")]] bool FillRectangle(const Rectangle& r, uint32_t colour, uint32_t id, float halfx,
+                                          float halfy, int dimx, int dimy, CpuSquares& out) {
+  if (!std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y0) || !std::isfinite(r.y1)) return true;
+  const float left = std::min(r.x0, r.x1), right = std::max(r.x0, r.x1);
+  const float bottom = std::min(r.y0, r.y1), top = std::max(r.y0, r.y1);
+  if (right < -1 || left > 1 || top < -1 || bottom > 1) return true;
+  if (left < -kCandleReach || right > kCandleReach || bottom < -kCandleReach || top > kCandleReach) return false;
+  const auto [x0, x1] = Covered(Fixed(left, halfx), Fixed(right, halfx), dimx);
+  const auto [y0, y1] = Covered(Fixed(bottom, halfy), Fixed(top, halfy), dimy);
+  for (long row = y0; row < y1; ++row) {
+    const size_t at = size_t(row) * size_t(dimx);
+    std::fill(&out.colours[at + x0], &out.colours[at + x1], colour);
+    std::fill(&out.ids[at + x0], &out.ids[at + x1], id);
+  }
+  return true;
+}
+
+// The plot's candles in drawing order, each body then wick, with the
+// candle program's arithmetic: corners transformed in single precision,
+// then the one-pixel offsets added to the right and upper corners (the
+// wick's to its lower end). False, with some candles written, when one
+// cannot be drawn here.
+[[gnu::target("fma")]] bool RasteriseCandles(const Plot& plot, const Channel* channels, const Transform& m,
+                                             int dimx, int dimy, CpuSquares& out) {
+  const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
+  const float ox = 2.0f / float(dimx), oy = 2.0f / float(dimy);
+  const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
+  for (uint64_t i = 0; i < plot.NumData; ++i) {
+    const float x = channels[0].At(i), open = channels[1].At(i), close = channels[8].At(i);
+    const float cz = (m[10] * channels[2].At(i) + m[14]) / 1000.0f;
+    if (!(cz >= -1.0f && cz <= 1.0f)) continue;
+    // The shader's max and min give the other value for a NaN.
+    const float top = std::fmax(open, close), bottom = std::fmin(open, close);
+    const float body = channels[3].At(i) / 2.0f, wick = channels[3].At(i) / 8.0f;
+    const float low = channels[9].At(i), high = channels[10].At(i);
+    const Rectangle bodyCorners{m[0] * (x - body) + m[12], (m[0] * (x + body) + m[12]) + ox,
+                                (m[5] * top + m[13]) + oy, m[5] * bottom + m[13]};
+    const Rectangle wickCorners{m[0] * (x - wick) + m[12], (m[0] * (x + wick) + m[12]) + ox,
+                                (m[5] * low + m[13]) + oy, m[5] * high + m[13]};
+    const bool rising = open < close;
+    const float red = rising ? channels[4].At(i) : channels[5].At(i);
+    const float green = rising ? channels[5].At(i) : channels[4].At(i);
+    const uint32_t colour = Unorm8(red * shift[0]) | Unorm8(green * shift[1]) << 8 |
+                            Unorm8(channels[6].At(i) * shift[2]) << 16 | Unorm8(channels[7].At(i)) << 24;
+    const uint32_t id = uint32_t(plot.startuid + i);
+    if (!FillRectangle(bodyCorners, colour, id, halfx, halfy, dimx, dimy, out)) return false;
+    if (!FillRectangle(wickCorners, colour, id, halfx, halfy, dimx, dimy, out)) return false;
+  }
+  return true;
+}
+
+// Whether the driver is a software one whose rounding Fixed reproduces,
+// asked once. Its viewport transform is fused only where the processor has
+// a fused multiply-add; elsewhere it is left to the draw calls.
+bool SoftwareDriver(CpuSquares& storage) {
+  if (!storage.softwareDriver) {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    const bool software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    storage.softwareDriver = software && __builtin_cpu_supports("fma");
+  }
+  return *storage.softwareDriver;
+}
+
+// The current stage's target when it has a colour and an identifier
+// attachment that hold the dimx x dimy window part; null otherwise.
+const korvo::Fbo* WindowTarget(const korvo::Pipeline& pipeline, int dimx, int dimy) {
+  if (pipeline.At < 0 || size_t(pipeline.At) >= pipeline.Stages.size() || dimx <= 0 || dimy <= 0) return nullptr;
+  auto target = pipeline.Fbos.find(pipeline.Stages[pipeline.At].Fbo);
+  if (target == pipeline.Fbos.end()) return nullptr;
+  const korvo::Fbo& fbo = target->second;
+  if (!fbo.textures.contains(0) || !fbo.textures.contains(1)) return nullptr;
+  if (dimx > fbo.layouts.at(0).width || dimy > fbo.layouts.at(0).height) return nullptr;
+  if (dimx > fbo.layouts.at(1).width || dimy > fbo.layouts.at(1).height) return nullptr;
+  return &fbo;
+}
+
+// Each window coordinate from its own chart coordinate alone, w 1: the
+// shaders' sums then reduce to one product and one sum, as here.
+bool Flat(const Transform& m) {
+  for (int k : {1, 2, 3, 4, 6, 7, 8, 9, 11})
+    if (m[k] != 0) return false;
+  return m[15] == 1;
+}
+
+// Maps perPlot channels of each of storage.plots into storage.channels;
+// false when a buffer cannot be read (Unmap all the same).
+bool MapPlots(CpuSquares& storage, const SeriesMap& data, size_t perPlot) {
+  storage.channels.assign(storage.plots.size() * perPlot, Channel{});
+  storage.mapped.clear();
+  for (size_t p = 0; p < storage.plots.size(); ++p)
+    for (size_t k = 0; k < perPlot; ++k)
+      if (!MapChannel(*storage.plots[p], data, k, storage.channels[p * perPlot + k], storage.mapped)) return false;
+  return true;
+}
+
+void Unmap(CpuSquares& storage) {
+  for (const auto& [buffer, values] : storage.mapped)
+    if (values != nullptr) glUnmapNamedBuffer(buffer);
+  storage.mapped.clear();
+}
+
+void Upload(const korvo::Fbo& fbo, const CpuSquares& storage, int dimx, int dimy) {
+  glTextureSubImage2D(fbo.textures.at(0).name, 0, 0, 0, dimx, dimy, GL_RGBA, GL_UNSIGNED_BYTE, storage.colours.data());
+  glTextureSubImage2D(fbo.textures.at(1).name, 0, 0, 0, dimx, dimy, GL_RED_INTEGER, GL_UNSIGNED_INT,
+                      storage.ids.data());
+}
+
+// Storage's vectors made to hold staging's window part as the stage before
+// left it: kept when they do, cleared when that part is, read back
+// otherwise.
+void HoldWindow(CpuSquares& storage, const korvo::Fbo& fbo, int stage, int dimx, int dimy) {
+  const size_t pixels = size_t(dimx) * size_t(dimy);
+  const CpuSquares::Held& held = storage.held;
+  const bool known = held.stage == stage - 1 && held.width == dimx && held.height == dimy;
+  if (known && !held.cleared && storage.colours.size() == pixels && storage.ids.size() == pixels) return;
+  if (known && held.cleared) {
+    storage.colours.assign(pixels, 0u);
+    storage.ids.assign(pixels, 0u);
+    return;
+  }
+  storage.colours.resize(pixels);
+  storage.ids.resize(pixels);
+  glGetTextureSubImage(fbo.textures.at(0).name, 0, 0, 0, 0, dimx, dimy, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                       GLsizei(pixels * 4), storage.colours.data());
+  glGetTextureSubImage(fbo.textures.at(1).name, 0, 0, 0, 0, dimx, dimy, 1, GL_RED_INTEGER, GL_UNSIGNED_INT,
+                       GLsizei(pixels * 4), storage.ids.data());
+}
+
 }  // namespace
 
 bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
   // On a hardware driver the draw calls are cheaper than this.
-  if (!storage.softwareDriver) {
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string name = renderer ? renderer : "";
-    storage.softwareDriver = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
-  }
-  if (!*storage.softwareDriver) return false;
-  if (pipeline.At < 0 || size_t(pipeline.At) >= pipeline.Stages.size()) return false;
-  const korvo::Pipestage& stage = pipeline.Stages[pipeline.At];
-  auto target = pipeline.Fbos.find(stage.Fbo);
-  if (!stage.Clearfirst || target == pipeline.Fbos.end() || dimx <= 0 || dimy <= 0) return false;
-  const korvo::Fbo& fbo = target->second;
-  if (!fbo.textures.contains(0) || !fbo.textures.contains(1)) return false;
-  if (dimx > fbo.layouts.at(0).width || dimy > fbo.layouts.at(0).height) return false;
-  if (dimx > fbo.layouts.at(1).width || dimy > fbo.layouts.at(1).height) return false;
-
-  // Each window coordinate from its own chart coordinate alone, w 1: the
-  // shader's sums then reduce to one product and one sum, as here.
+  if (!SoftwareDriver(storage)) return false;
+  const korvo::Fbo* fbo = WindowTarget(pipeline, dimx, dimy);
+  if (fbo == nullptr || !pipeline.Stages[pipeline.At].Clearfirst) return false;
   const Transform m = chart.View.GraphXfrm();
-  for (int k : {1, 2, 3, 4, 6, 7, 8, 9, 11}) if (m[k] != 0) return false;
-  if (m[15] != 1) return false;
+  if (!Flat(m)) return false;
 
   std::vector<const Plot*>& plots = storage.plots;
   plots.clear();
   for (const Plot& plot : chart.Plots) {
     if (plot.Hide || !pipeline.MatchMtl(plot.Style)) continue;
-    if (plot.Style != "Scatter" || !plot.vaoGenerated || plot.Values.size() < 8) return false;
+    if (plot.Style != "Scatter" || !plot.vaoGenerated || plot.Values.size() < kSquareChannels) return false;
     const DataSeries* size = chart.Data.contains(plot.Values[3]) ? chart.Data.at(plot.Values[3]).get() : nullptr;
     double largest = 0;
     if (size) {
@@ -130,25 +269,66 @@ bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& 
 
   // Every channel mapped before anything is drawn: a buffer that cannot be
   // read here leaves the stage to the draw calls.
-  std::vector<Channel>& channels = storage.channels;
-  channels.assign(plots.size() * 8, Channel{});
-  storage.mapped.clear();
-  bool mapped = true;
-  for (size_t p = 0; p < plots.size() && mapped; ++p)
-    for (size_t k = 0; k < 8 && mapped; ++k)
-      mapped = MapChannel(*plots[p], chart.Data, k, channels[p * 8 + k], storage.mapped);
+  const bool mapped = MapPlots(storage, chart.Data, kSquareChannels);
   if (mapped) {
     storage.colours.assign(size_t(dimx) * size_t(dimy), 0u);
     storage.ids.assign(size_t(dimx) * size_t(dimy), 0u);
-    for (size_t p = 0; p < plots.size(); ++p) Rasterise(*plots[p], &channels[p * 8], m, dimx, dimy, storage);
+    for (size_t p = 0; p < plots.size(); ++p)
+      Rasterise(*plots[p], &storage.channels[p * kSquareChannels], m, dimx, dimy, storage);
   }
-  for (const auto& [buffer, values] : storage.mapped)
-    if (values != nullptr) glUnmapNamedBuffer(buffer);
+  Unmap(storage);
   if (!mapped) return false;
-  glTextureSubImage2D(fbo.textures.at(0).name, 0, 0, 0, dimx, dimy, GL_RGBA, GL_UNSIGNED_BYTE, storage.colours.data());
-  glTextureSubImage2D(fbo.textures.at(1).name, 0, 0, 0, dimx, dimy, GL_RED_INTEGER, GL_UNSIGNED_INT,
-                      storage.ids.data());
+  Upload(*fbo, storage, dimx, dimy);
+  storage.held = {pipeline.At, dimx, dimy, false};
   return true;
+}
+
+bool DrawCandlesOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
+  if (!SoftwareDriver(storage)) return false;
+  const korvo::Fbo* fbo = WindowTarget(pipeline, dimx, dimy);
+  // A clearing stage is left to the squares' rule of what it holds.
+  if (fbo == nullptr || pipeline.Stages[pipeline.At].Clearfirst) return false;
+  const Transform m = chart.View.GraphXfrm();
+  if (!Flat(m)) return false;
+
+  std::vector<const Plot*>& plots = storage.plots;
+  plots.clear();
+  for (const Plot& plot : chart.Plots) {
+    if (plot.Hide || !pipeline.MatchMtl(plot.Style)) continue;
+    if (plot.Style != "Candle" || !plot.vaoGenerated || plot.Values.size() < kCandleChannels) return false;
+    plots.push_back(&plot);
+  }
+  if (plots.empty()) return false;
+
+  bool drawn = MapPlots(storage, chart.Data, kCandleChannels);
+  if (drawn) {
+    HoldWindow(storage, *fbo, pipeline.At, dimx, dimy);
+    for (size_t p = 0; p < plots.size() && drawn; ++p)
+      drawn = RasteriseCandles(*plots[p], &storage.channels[p * kCandleChannels], m, dimx, dimy, storage);
+  }
+  Unmap(storage);
+  if (!drawn) {
+    // The vectors may hold candles the driver is about to draw instead.
+    storage.held = {};
+    return false;
+  }
+  Upload(*fbo, storage, dimx, dimy);
+  storage.held = {pipeline.At, dimx, dimy, false};
+  return true;
+}
+
+void NoteDriverStage(CpuSquares& storage, const korvo::Pipeline& pipeline, bool drew, int dimx, int dimy) {
+  const bool valid = pipeline.At >= 0 && size_t(pipeline.At) < pipeline.Stages.size();
+  CpuSquares::Held& held = storage.held;
+  if (drew || !valid) {
+    held = {};
+  } else if (pipeline.Stages[pipeline.At].Clearfirst) {
+    held = {pipeline.At, dimx, dimy, true};
+  } else if (held.stage == pipeline.At - 1 && held.width == dimx && held.height == dimy) {
+    held.stage = pipeline.At;
+  } else {
+    held = {};
+  }
 }
 
 }  // namespace graph

@@ -1,8 +1,8 @@
-// The scatter stage's smallest squares rasterised on the CPU: on a software
-// GL driver one instanced square costs the driver far more than covering
-// its few pixels here, so the stage's squares are written into memory with
-// the driver's own coverage rule and uploaded into staging's window part
-// in place of the draw calls.
+// The scatter stage's smallest squares and the candle stage's candles
+// rasterised on the CPU: on a software GL driver one instanced square or
+// candle costs the driver far more than covering its few pixels here, so
+// the stage's marks are written into memory with the driver's own coverage
+// rule and uploaded into staging's window part in place of the draw calls.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,15 @@ namespace graph {
 // Storage reused from frame to frame: the window part's colours (RGBA8)
 // and pick identifiers, row after row from the bottom.
 struct CpuSquares {
+  // What colours and ids hold of staging: its width x height window part
+  // as pipeline stage `stage` left it (-1: nothing known); when cleared,
+  // that part is cleared and the vectors were not written.
+  struct Held {
+    int stage = -1;
+    int width = 0, height = 0;
+    bool cleared = false;
+  };
+
   // One channel's values for a frame: a mapped buffer or a constant.
   struct Channel {
     const float* values = nullptr;  // one per point; null for a constant
@@ -35,6 +44,7 @@ struct CpuSquares {
   std::vector<const Plot*> plots;
   std::vector<Channel> channels;
   std::vector<std::pair<GLuint, const float*>> mapped;
+  Held held;
 };
 
 // Draws every visible "Scatter" plot of the current stage into staging's
@@ -44,5 +54,22 @@ struct CpuSquares {
 // sizes whose squares are at most 64 pixels across, a software driver.
 // Otherwise draws nothing and returns false. Needs a current GL context.
 bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
+
+// Draws every visible "Candle" plot of the current stage over what the
+// stages before left in staging's dimx x dimy window part and returns true,
+// when every such plot can be drawn with the same pixels as its draw call
+// gives: a view that is not turned, candles whose corners lie within half
+// a window beyond its edges (or wholly beside the window, or not finite:
+// not drawn), a software driver. What the stages before left is storage's
+// copy when it holds the stage before (NoteDriverStage), otherwise read
+// back. Otherwise leaves staging as it was and returns false. Needs a
+// current GL context.
+bool DrawCandlesOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
+
+// Keeps storage's record of staging's window part after the current stage
+// drew through the driver: still known when the stage drew nothing (a
+// clearing stage leaves it cleared), unknown when it drew (drew) or when
+// the record was not of the stage before.
+void NoteDriverStage(CpuSquares& storage, const korvo::Pipeline& pipeline, bool drew, int dimx, int dimy);
 
 }  // namespace graph

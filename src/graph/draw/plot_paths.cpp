@@ -137,17 +137,25 @@ void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path
                     CpuSquares& squares) {
   // The reference draws every point; nothing else is needed for the same
   // picture, so it is also what the fastest path falls back to plot by plot.
+  // Staging then changes behind the CPU's copy of it.
   if (path == PlotPath::Reference) {
+    squares.held = {};
     chart.Draw(pipeline);
     return;
   }
-  // The squares of a stage drawn on the CPU need no draw call at all; where
-  // that cannot give the driver's pixels, the spans below apply.
+  // On a software driver an instanced square or candle costs far more than
+  // writing its few pixels: the scatter stage's squares and the candle
+  // stage's candles drawn on the CPU need no draw call at all. Candles
+  // cover what the stages before left, which the CPU still holds when they
+  // drew there or nothing, and reads back otherwise. Where the CPU cannot
+  // give the driver's pixels, the spans below apply.
   if (DrawSquaresOnCpu(squares, chart, pipeline, dimx, dimy)) return;
+  if (DrawCandlesOnCpu(squares, chart, pipeline, dimx, dimy)) return;
   const Transform graphxfrm = chart.View.GraphXfrm();
   glUniformMatrix4fv(pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
   GLfloat linewidth = 1;
   glGetFloatv(GL_LINE_WIDTH, &linewidth);
+  bool drew = false;
   for (const Plot& plot : chart.Plots) {
     if (plot.Hide || !pipeline.MatchMtl(plot.Style)) continue;
     const GLint startuidLocation = pipeline.UniLoc("startuid");
@@ -156,11 +164,15 @@ void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path
       glUniform3f(location, plot.ColorShift[0], plot.ColorShift[1], plot.ColorShift[2]);
     // A span that holds every point gains nothing over the plain draw.
     const std::optional<IndexSpan> span = VisibleSpan(plot, chart.Data, graphxfrm, dimx, linewidth);
-    if (span && (span->first > 0 || span->end < plot.NumData))
+    if (span && (span->first > 0 || span->end < plot.NumData)) {
       DrawSpan(plot, chart.Data, *span, startuidLocation);
-    else
+      drew = drew || span->end > span->first;
+    } else {
       plot.Draw();
+      drew = drew || plot.NumData > 0;
+    }
   }
+  NoteDriverStage(squares, pipeline, drew, dimx, dimy);
 }
 
 }  // namespace graph
