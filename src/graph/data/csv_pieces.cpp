@@ -45,6 +45,7 @@ int64_t CountLines(const char* text, size_t size) {
 // A piece of text and the run it is parsed into.
 struct Slot {
   std::unique_ptr<char[]> text;
+  size_t capacity = 0;  // of text
   size_t size = 0;
   bool fileEnd = false;  // the text after its last line feed is the file's last line
   std::optional<CsvLines> run;
@@ -80,9 +81,10 @@ class PieceLoad {
         slots_(2 * size_t(shape_.threads) + 2) {
     // Two slots per worker keep each busy while the reader fills the next;
     // without workers one is parsed while the next waits for the rest of
-    // its line.
+    // its line. Pieces smaller than the longest line start in two pieces'
+    // room and grow only for a line that long.
     for (size_t i = 0; i < slots_.size(); ++i) {
-      slots_[i].text.reset(new char[capacity_]);
+      Reserve(slots_[i], shape_.pieceBytes + std::min(kMaxLineBytes, shape_.pieceBytes), 0);
       free_.push_back(i);
     }
   }
@@ -118,8 +120,10 @@ class PieceLoad {
     bool end = false;
     std::optional<std::string> failed;
     while (!end && !Stopped()) {
+      size_t target = std::min(capacity_, filled + shape_.pieceBytes);
+      Reserve(slots_[current], target, filled);
       char* text = slots_[current].text.get();
-      for (size_t target = std::min(capacity_, filled + shape_.pieceBytes); filled < target;) {
+      while (filled < target) {
         korvo::Result<size_t> got = reader.Read(text + filled, target - filled);
         if (!got) {
           failed = got.error().text;
@@ -159,6 +163,7 @@ class PieceLoad {
         continue;  // no line end yet: read on into the same slot
       }
       size_t next = TakeSlot();
+      Reserve(slots_[next], filled - cut, 0);
       std::memcpy(slots_[next].text.get(), text + cut, filled - cut);
       Send(current, cut, end);
       filled -= cut;
@@ -169,6 +174,17 @@ class PieceLoad {
       if (failed) return failed;
     }
     return std::nullopt;
+  }
+
+  // Makes room for bytes in slot, keeping its first kept bytes; grows by
+  // doubling at least, up to capacity_.
+  void Reserve(Slot& slot, size_t bytes, size_t kept) {
+    if (bytes <= slot.capacity) return;
+    size_t capacity = std::min(capacity_, std::max(bytes, 2 * slot.capacity));
+    std::unique_ptr<char[]> text(new char[capacity]);
+    if (kept > 0) std::memcpy(text.get(), slot.text.get(), kept);
+    slot.text = std::move(text);
+    slot.capacity = capacity;
   }
 
   bool Stopped() const { return whole_.stopped() || stopIndex_.load() != kNoPiece; }
@@ -270,7 +286,7 @@ class PieceLoad {
   const CSVSource& source_;
   MemoryBudget& memory_;
   const PieceShape shape_;
-  const size_t capacity_;  // of each slot's text: a piece and the unfinished line before it
+  const size_t capacity_;  // the most a slot's text needs: a piece and the unfinished line before it
   CsvLines whole_;         // the skipped rows, then the joined runs; only the reading thread uses it
   // A slot belongs to the reader while free or being filled, to one worker
   // while queued or parsed, and to the reader again once parsed.
