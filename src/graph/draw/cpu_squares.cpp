@@ -55,12 +55,15 @@ uint32_t Unorm8(float value) {
   return uint32_t(std::lrint(std::min(value, 1.0f) * 255.0f));
 }
 
-// The plot's points in drawing order, later ones covering earlier ones.
-void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx, int dimy,
+// The plot's points in drawing order, later ones covering earlier ones:
+// false when out.stop ended the pass.
+bool Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx, int dimy,
                CpuSquares& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   for (uint64_t i = 0; i < plot.NumData; ++i) {
+    if (i % CpuSquares::kStopCheckPoints == CpuSquares::kStopCheckPoints - 1 && out.stop && out.stop()) [[unlikely]]
+      return false;
     const float x = channels[0].At(i), y = channels[1].At(i), z = channels[2].At(i);
     const float cx = m[0] * x + m[12];
     const float cy = m[5] * y + m[13];
@@ -82,6 +85,7 @@ void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, in
       std::fill(&out.ids[at + x0], &out.ids[at + x1], id);
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -137,14 +141,17 @@ bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& 
   for (size_t p = 0; p < plots.size() && mapped; ++p)
     for (size_t k = 0; k < 8 && mapped; ++k)
       mapped = MapChannel(*plots[p], chart.Data, k, channels[p * 8 + k], storage.mapped);
+  bool whole = true;
   if (mapped) {
     storage.colours.assign(size_t(dimx) * size_t(dimy), 0u);
     storage.ids.assign(size_t(dimx) * size_t(dimy), 0u);
-    for (size_t p = 0; p < plots.size(); ++p) Rasterise(*plots[p], &channels[p * 8], m, dimx, dimy, storage);
+    for (size_t p = 0; p < plots.size() && whole; ++p)
+      whole = Rasterise(*plots[p], &channels[p * 8], m, dimx, dimy, storage);
   }
   for (const auto& [buffer, values] : storage.mapped)
     if (values != nullptr) glUnmapNamedBuffer(buffer);
   if (!mapped) return false;
+  if (!whole) return true;
   glTextureSubImage2D(fbo.textures.at(0).name, 0, 0, 0, dimx, dimy, GL_RGBA, GL_UNSIGNED_BYTE, storage.colours.data());
   glTextureSubImage2D(fbo.textures.at(1).name, 0, 0, 0, dimx, dimy, GL_RED_INTEGER, GL_UNSIGNED_INT,
                       storage.ids.data());
