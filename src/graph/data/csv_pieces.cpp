@@ -26,6 +26,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace graph {
 
 namespace {
@@ -34,11 +38,26 @@ constexpr size_t kMachinePieceBytes = 1 << 20;
 constexpr size_t kNoPiece = SIZE_MAX;
 
 // The lines in [text, text + size): line feeds, and one more for a last
-// line without one.
+// line without one. Sixteen bytes at a time: a call of memchr per line of a
+// few dozen bytes took three times as long.
 int64_t CountLines(const char* text, size_t size) {
   int64_t lines = 0;
-  for (const char* at = text; const void* feed = std::memchr(at, '\n', text + size - at); ++lines)
-    at = static_cast<const char*>(feed) + 1;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  while (size - i >= 16) {
+    // Per byte lane, the feeds of up to 255 blocks (a match is all ones,
+    // so subtracting it counts one), then summed across the lanes.
+    __m128i counts = _mm_setzero_si128();
+    for (size_t block = 0; block < 255 && size - i >= 16; ++block, i += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, feed));
+    }
+    __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    lines += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+  }
+#endif
+  for (; i < size; ++i) lines += text[i] == '\n';
   return size > 0 && text[size - 1] != '\n' ? lines + 1 : lines;
 }
 
