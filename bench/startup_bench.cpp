@@ -15,6 +15,16 @@
 // --viewer=<path> (first argument) measures another build of the viewer,
 // for comparisons; the default is the tarnel of this build.
 //
+// QuitWhileDrawing/large: how soon the viewer answers Q while it draws.
+// After the first frame, D is held (the chart moves by a step every frame,
+// so every frame is drawn anew); after three such frames Q is pressed with
+// D still held. The time is from the press of Q to the viewer's exit
+// (manual timing). frame_ms: the mean of the three frames drawn while D
+// was held. --large-chart=<path> runs it on another chart (e.g. 50,000,000
+// points written by `examples/large/make-chart.sh 50000000 <folder>`, with
+// a chart file beside it naming that points.csv); it comes after
+// --viewer=<path> when both are given.
+//
 // StartUpSteps/<chart> takes the same steps in this process, one after the
 // other (nothing overlaps, as the viewer overlaps the CSV reading with the
 // pipeline), and times each, in ms (counters, means over the iterations):
@@ -46,6 +56,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <X11/keysym.h>
 
 #include "bench_arguments.h"
 #include "child_process.h"
@@ -166,6 +177,39 @@ void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const st
   state.counters["first_frame_ms"] = firstframe;
 }
 
+void BM_QuitWhileDrawing(benchmark::State& state, const std::string& chart, const std::string& needed) {
+  if (!needed.empty() && !std::filesystem::exists(needed)) {
+    state.SkipWithError(("missing " + needed + "; run examples/large/make-chart.sh first").c_str());
+    return;
+  }
+  double frames = 0;
+  for (auto _ : state) {
+    e2e::XSession session;
+    if (korvo::Status connected = e2e::ConnectWhenServerAccepts(session); !connected) {
+      state.SkipWithError(connected.error().text.c_str());
+      return;
+    }
+    korvo::Status ran = session.Launch({.program = viewer, .args = {chart}, .workdir = TARNEL_SOURCE_DIR});
+    if (ran) ran = session.WaitForWindow("Tarnel", 600s);
+    if (ran) ran = session.WaitFrames(1, 600s);
+    if (ran) ran = session.PressKey(XK_d);
+    auto held = Clock::now();
+    if (ran) ran = session.WaitFrames(3, 600s);
+    auto pressed = Clock::now();
+    if (ran) ran = session.PressKey(XK_q);
+    korvo::Result<int> status = ran ? session.viewer().WaitExit(600s) : korvo::Result<int>(korvo::Fail(ran.error()));
+    auto end = Clock::now();
+    if (!status || *status != 0) {
+      std::string why = status ? "exit status " + std::to_string(*status) : status.error().text;
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - pressed).count());
+    frames += std::chrono::duration<double, std::milli>(pressed - held).count() / 3;
+  }
+  state.counters["frame_ms"] = frames / double(state.iterations());
+}
+
 const std::string kLargeChart = std::string(TARNEL_SOURCE_DIR) + "/examples/large/chart.json";
 const std::string kLargeData = std::string(TARNEL_SOURCE_DIR) + "/examples/large/points.csv";
 
@@ -183,6 +227,15 @@ BENCHMARK_CAPTURE(BM_StartUpSteps, large, kLargeChart, kLargeData)
 int main(int argc, char** argv) {
   graph::KeepFreedMemory();
   if (auto chosen = TakeValueOption(argc, argv, "--viewer=")) viewer = *chosen;
+  std::string quitChart = kLargeChart, quitData = kLargeData;
+  if (auto chosen = TakeValueOption(argc, argv, "--large-chart=")) {
+    quitChart = *chosen;
+    quitData.clear();
+  }
+  benchmark::RegisterBenchmark("BM_QuitWhileDrawing/large", BM_QuitWhileDrawing, quitChart, quitData)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(3);
   benchmark::AddCustomContext("viewer", viewer);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

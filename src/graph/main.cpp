@@ -25,6 +25,7 @@
 #include "graph/data/load_beside.h"
 #include "graph/view/pick.h"
 #include "graph/view/press_keys.h"
+#include "graph/view/quit_key.h"
 #include "graph/draw/readout.h"
 #include "graph/view/redraw.h"
 #include "graph/draw/snapshot.h"
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
   graph::MouseState mouse;
   graph::DrawnFrame drawn;
   graph::LiveChart live(argv[1], *config, scene.chart, view, [] { glfwPostEmptyEvent(); });
+  // Q ends a long pass over the points drawn on the CPU; that frame is not
+  // shown.
+  graph::QuitKey quitkey(win);
+  scene.cpuSquares.stop = [&quitkey] { return quitkey.Check(); };
 
   // ---- Frame loop ----------------------------------------------------------
   while (!glfwWindowShouldClose(win)) {
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
     // Draw, only when the picture can differ from the one on screen
     if (graph::NeedsRedraw(reasons)) {
       graph::DrawFrame(scene, view, dimx, dimy);
+      if (quitkey.pressed()) break;
       for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy);
       glfwSwapBuffers(win);
       drawn = {.any = true, .view = view, .dimx = dimx, .dimy = dimy};

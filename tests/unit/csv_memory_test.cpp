@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "csv_load.h"
 #include "graph/data/config.h"
 #include "graph/data/csv.h"
+#include "graph/data/csv_pieces.h"
 #include "graph/data/memory_budget.h"
 
 namespace {
@@ -104,6 +107,74 @@ TEST(CsvMemory, RefusedAllocationStopsBeforeTheLineThatNeededIt) {
     }
     EXPECT_EQ(Values(data, "a"), Range(1, c.keptLines)) << c.failAt;
     EXPECT_EQ(Values(data, "b"), Range(1, c.keptLines, -1)) << c.failAt;
+  }
+}
+
+// A budget without a limit that records the blocks it maps and that are
+// given back, refusing map number failAt (counted from 0) if set.
+class RecordingMemory : public graph::MemoryBudget {
+ public:
+  explicit RecordingMemory(int failAt = -1) : MemoryBudget(kNoLimit), failAt_(failAt) {}
+  void* Map(size_t bytes) override {
+    std::lock_guard lock(mutex_);
+    if (maps_++ == failAt_) return nullptr;
+    void* start = MemoryBudget::Map(bytes);
+    if (start) held_.emplace(start, bytes);
+    return start;
+  }
+  void Unmap(void* start, size_t bytes) override {
+    {
+      std::lock_guard lock(mutex_);
+      auto found = held_.find(start);
+      if (found == held_.end() || found->second != bytes) ++strays_;
+      if (found != held_.end()) held_.erase(found);
+    }
+    MemoryBudget::Unmap(start, bytes);
+  }
+  // Blocks mapped and not given back; blocks given back that were not
+  // mapped so, or twice.
+  size_t held() const { return held_.size(); }
+  int strays() const { return strays_; }
+  int maps() const { return maps_; }
+
+ private:
+  std::mutex mutex_;
+  int failAt_;
+  int maps_ = 0;
+  int strays_ = 0;
+  std::map<void*, size_t> held_;
+};
+
+// Every column block goes back through the budget that mapped it, with its
+// size, once: after a whole load, a load stopped by a refused block, and
+// loads in pieces, whose runs reuse and drop blocks as they go.
+TEST(CsvMemory, EveryBlockGoesBackThroughItsBudget) {
+  const std::string text = Numbered(20000);
+  graph::CSVSource source{"data.csv", {"a", "", "b"}, "t", 1, 0};
+  const struct {
+    const char* name;
+    int failAt;
+    unsigned threads;  // for pieces; 99: the single-thread reader
+  } cases[] = {
+      {"one pass", -1, 99},        {"one pass, fourth map refused", 3, 99},
+      {"pieces, no workers", -1, 0}, {"pieces, two workers", -1, 2},
+      {"pieces, tenth map refused", 9, 0},
+  };
+  for (const auto& c : cases) {
+    RecordingMemory memory(c.failAt);
+    {
+      graph::SeriesMap data;
+      TextReader reader(text);
+      testing::internal::CaptureStdout();
+      if (c.threads == 99)
+        graph::LoadCsv(source, reader, data, memory);
+      else
+        graph::LoadCsvPieces(source, reader, data, memory, {c.threads, 4096});
+      testing::internal::GetCapturedStdout();
+    }
+    EXPECT_GT(memory.maps(), 3) << c.name;
+    EXPECT_EQ(memory.held(), 0u) << c.name;
+    EXPECT_EQ(memory.strays(), 0) << c.name;
   }
 }
 

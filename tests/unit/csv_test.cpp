@@ -241,6 +241,32 @@ TEST(Csv, AllReadersAgreeAcrossChunkBoundaries) {
   }
 }
 
+// Reads smaller than the longest line: the reader's buffer starts small and
+// grows for a long line, with the same values and messages as one pass.
+TEST(Csv, SmallChunksReadAsOnePass) {
+  std::string longest = "7," + std::string(graph::kMaxLineBytes - 2, '8');  // exactly the limit
+  const std::string texts[] = {
+      "1\n" + longest + "\n2\n",
+      "1\n" + longest,
+      "1\nx\n" + longest + "x\n3\n",
+      "1\n" + longest + "\r\n3\n",
+      "1\r\n2,y\r\n" + longest.substr(0, 5000) + "\r\n4\r",
+  };
+  auto source = Source({"a", "b"}, "t");
+  for (const std::string& text : texts) {
+    auto want = Load(source, text);
+    for (size_t chunk : {7, 100, 4096}) {
+      SeriesMap data;
+      TrickleReader reader(text, SIZE_MAX, false);
+      graph::MemoryBudget memory(std::numeric_limits<uint64_t>::max());
+      testing::internal::CaptureStdout();
+      graph::LoadCsv(source, reader, data, memory, chunk);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), want.printed) << chunk;
+      for (const char* name : {"a", "b", "t"}) EXPECT_EQ(Values(data, name), Values(want.data, name)) << chunk;
+    }
+  }
+}
+
 TEST(Csv, ReadErrorStopsWithTheReasonAndKeepsTheLinesBefore) {
   SeriesMap data;
   TrickleReader reader("1\n2\n3", 2, true);  // the unfinished line 3 is lost

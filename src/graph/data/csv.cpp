@@ -52,7 +52,7 @@ void AdviseHugePages(void* start, size_t bytes) {
 // a line never stops half stored.
 class ColumnBuilder {
  public:
-  explicit ColumnBuilder(size_t perLine) : perLine_(perLine) {}
+  ColumnBuilder(size_t perLine, MemoryBudget& memory) : perLine_(perLine), memory_(memory) {}
   ColumnBuilder(const ColumnBuilder&) = delete;
   ColumnBuilder& operator=(const ColumnBuilder&) = delete;
   ~ColumnBuilder() {
@@ -65,17 +65,17 @@ class ColumnBuilder {
   // How many more lines fit without growing.
   size_t RoomLines() const { return static_cast<size_t>(end_ - next_) / perLine_; }
 
-  // Adds a block taken from memory, with room for at least lines lines:
+  // Adds a block taken from the budget, with room for at least lines lines:
   // false, adding nothing, when the budget or the system refuses it.
-  bool Grow(MemoryBudget& memory, size_t lines = 1) {
+  bool Grow(size_t lines = 1) {
     size_t capacity = blocks_.empty() ? kFirstBlockValues : std::min(blocks_.back().capacity * 2, kLargestBlockValues);
     // Whole pages, so that a block can be unmapped alone.
     capacity = std::max(capacity, (lines * perLine_ + kFirstBlockValues - 1) / kFirstBlockValues * kFirstBlockValues);
     size_t bytes = capacity * sizeof(float);
-    if (!memory.Take(bytes)) return false;
+    if (!memory_.Take(bytes)) return false;
     bool huge = bytes >= kHugePageBytes;
     size_t mapped = huge ? bytes + kHugePageBytes : bytes;
-    char* start = static_cast<char*>(memory.Map(mapped));
+    char* start = static_cast<char*>(memory_.Map(mapped));
     if (start == nullptr) return false;
     if (huge) {
       // Trim the mapping to a huge-page aligned block of exactly bytes.
@@ -99,12 +99,12 @@ class ColumnBuilder {
   // Appends a copy of the values of other, growing as needed: false when
   // the budget or the system refuses a block (some values may be copied;
   // Back undoes them).
-  bool CopyFrom(const ColumnBuilder& other, MemoryBudget& memory) {
+  bool CopyFrom(const ColumnBuilder& other) {
     for (size_t i = 0; i < other.blocks_.size(); ++i) {
       const float* from = other.blocks_[i].values;
       const float* stop = i + 1 == other.blocks_.size() ? other.next_ : from + other.blocks_[i].used;
       while (from < stop) {
-        if (next_ == end_ && !Grow(memory)) return false;
+        if (next_ == end_ && !Grow()) return false;
         size_t count = std::min(static_cast<size_t>(stop - from), static_cast<size_t>(end_ - next_));
         std::memcpy(next_, from, count * sizeof(float));
         next_ += count;
@@ -181,9 +181,10 @@ class ColumnBuilder {
     size_t used;  // values stored, set once the next block is added
   };
 
-  static void Unmap(const Block& block) { munmap(block.values, block.capacity * sizeof(float)); }
+  void Unmap(const Block& block) { memory_.Unmap(block.values, block.capacity * sizeof(float)); }
 
   size_t perLine_;
+  MemoryBudget& memory_;
   std::vector<Block> blocks_;
   float* next_ = nullptr;
   float* end_ = nullptr;
@@ -218,17 +219,27 @@ class CsvLoad {
       ++positions[i];
       slots.push_back(i);
     }
-    for (size_t count : positions) columns_.push_back(std::make_unique<ColumnBuilder>(count));
+    for (size_t count : positions) columns_.push_back(std::make_unique<ColumnBuilder>(count, memory));
     for (size_t slot : slots) targets_.push_back(slot == SIZE_MAX ? nullptr : columns_[slot].get());
     while (!targets_.empty() && targets_.back() == nullptr) targets_.pop_back();
   }
 
-  // Reads all of reader, or up to the line where reading stops.
-  void Read(ByteReader& reader) {
-    std::unique_ptr<char[]> buffer(new char[kMaxLineBytes + kChunkBytes]);
+  // Reads all of reader in reads of chunkBytes, or up to the line where
+  // reading stops. The buffer holds a read and the unfinished line before
+  // it; with chunks smaller than the longest line it starts at two chunks
+  // and grows only when a line is that long.
+  void Read(ByteReader& reader, size_t chunkBytes) {
+    size_t capacity = chunkBytes + std::min(kMaxLineBytes, chunkBytes);
+    std::unique_ptr<char[]> buffer(new char[capacity]);
     size_t carry = 0;  // bytes of an unfinished line at the buffer's start
     for (;;) {
-      korvo::Result<size_t> got = reader.Read(buffer.get() + carry, kChunkBytes);
+      if (carry + chunkBytes > capacity) {
+        capacity = std::min(kMaxLineBytes + chunkBytes, std::max(carry + chunkBytes, 2 * capacity));
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        std::memcpy(larger.get(), buffer.get(), carry);
+        buffer = std::move(larger);
+      }
+      korvo::Result<size_t> got = reader.Read(buffer.get() + carry, chunkBytes);
       if (!got) return Stop(got.error().text);
       if (*got == 0) {
         if (carry > 0) Line(buffer.get(), buffer.get() + carry);
@@ -265,7 +276,7 @@ class CsvLoad {
   // column lacks it; a refusal is left for the line that needs the room.
   void Reserve(int64_t lines) {
     for (const auto& column : columns_)
-      if (lines > 0 && column->RoomLines() < static_cast<size_t>(lines)) column->Grow(memory_, lines);
+      if (lines > 0 && column->RoomLines() < static_cast<size_t>(lines)) column->Grow(lines);
   }
 
   // Joins next, a run of the lines after these numbered from 1 whose
@@ -276,7 +287,7 @@ class CsvLoad {
     std::vector<ColumnBuilder::Mark> marks;
     for (const auto& column : columns_) marks.push_back(column->Here());
     for (size_t i = 0; i < columns_.size(); ++i) {
-      if (columns_[i]->CopyFrom(*next.columns_[i], memory_)) continue;
+      if (columns_[i]->CopyFrom(*next.columns_[i])) continue;
       for (size_t j = 0; j <= i; ++j) columns_[j]->Back(marks[j]);
       Stop("out of memory");
       return;
@@ -395,7 +406,7 @@ class CsvLoad {
   [[gnu::noinline]] bool MakeRoom() {
     size_t lines = columns_.empty() ? kLargestBlockValues : SIZE_MAX;
     for (const auto& column : columns_) {
-      if (column->RoomLines() == 0 && !column->Grow(memory_)) return false;
+      if (column->RoomLines() == 0 && !column->Grow()) return false;
       lines = std::min(lines, column->RoomLines());
     }
     if (!source_.RowName.empty() && !memory_.Take(lines * sizeof(float))) return false;
@@ -525,8 +536,12 @@ const std::vector<CsvNote>& CsvLines::notes() const { return state_->notes; }
 void CsvLines::Register(SeriesMap& Data, unsigned threads) { state_->load.Register(Data, threads); }
 
 void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory) {
+  LoadCsv(source, reader, Data, memory, kChunkBytes);
+}
+
+void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory, size_t chunkBytes) {
   CsvLoad load(source, memory);
-  load.Read(reader);
+  load.Read(reader, std::max<size_t>(chunkBytes, 1));
   load.Register(Data);
 }
 
@@ -536,8 +551,12 @@ void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data) {
 }
 
 void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data) {
-  // The bytes are all there: parsed in place, without the reader's buffer.
   MemoryBudget memory = MemoryBudget::Available();
+  LoadCsvBytes(source, bytes, Data, memory);
+}
+
+void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data, MemoryBudget& memory) {
+  // The bytes are all there: parsed in place, without the reader's buffer.
   CsvLoad load(source, memory);
   load.Lines(bytes.data(), bytes.data() + bytes.size(), true);
   load.Register(Data);

@@ -70,11 +70,19 @@ class FileReader : public ByteReader {
 // (korvo/escape.h).
 void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory);
 
+// LoadCsv reading reader in reads of at most chunkBytes (at least one)
+// instead of 1 MiB: the same lines, values and messages, with the reads
+// ending elsewhere in the text. The buffer holds a read and the unfinished
+// line before it: chunkBytes + kMaxLineBytes at most, less while lines are
+// shorter than a chunk.
+void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory, size_t chunkBytes);
+
 // LoadCsv with MemoryBudget::Available().
 void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data);
 
 // LoadCsv on bytes in memory.
 void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data);
+void LoadCsvBytes(const CSVSource& source, std::string_view bytes, SeriesMap& Data, MemoryBudget& memory);
 
 // LoadCsv on a stream, read until its end; a stream that goes bad before its
 // end is a read error.

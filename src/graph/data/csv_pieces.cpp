@@ -26,6 +26,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace graph {
 
 namespace {
@@ -34,17 +38,33 @@ constexpr size_t kMachinePieceBytes = 1 << 20;
 constexpr size_t kNoPiece = SIZE_MAX;
 
 // The lines in [text, text + size): line feeds, and one more for a last
-// line without one.
+// line without one. Sixteen bytes at a time: a call of memchr per line of a
+// few dozen bytes took three times as long.
 int64_t CountLines(const char* text, size_t size) {
   int64_t lines = 0;
-  for (const char* at = text; const void* feed = std::memchr(at, '\n', text + size - at); ++lines)
-    at = static_cast<const char*>(feed) + 1;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  while (size - i >= 16) {
+    // Per byte lane, the feeds of up to 255 blocks (a match is all ones,
+    // so subtracting it counts one), then summed across the lanes.
+    __m128i counts = _mm_setzero_si128();
+    for (size_t block = 0; block < 255 && size - i >= 16; ++block, i += 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, feed));
+    }
+    __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    lines += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+  }
+#endif
+  for (; i < size; ++i) lines += text[i] == '\n';
   return size > 0 && text[size - 1] != '\n' ? lines + 1 : lines;
 }
 
 // A piece of text and the run it is parsed into.
 struct Slot {
   std::unique_ptr<char[]> text;
+  size_t capacity = 0;  // of text
   size_t size = 0;
   bool fileEnd = false;  // the text after its last line feed is the file's last line
   std::optional<CsvLines> run;
@@ -80,9 +100,10 @@ class PieceLoad {
         slots_(2 * size_t(shape_.threads) + 2) {
     // Two slots per worker keep each busy while the reader fills the next;
     // without workers one is parsed while the next waits for the rest of
-    // its line.
+    // its line. Pieces smaller than the longest line start in two pieces'
+    // room and grow only for a line that long.
     for (size_t i = 0; i < slots_.size(); ++i) {
-      slots_[i].text.reset(new char[capacity_]);
+      Reserve(slots_[i], shape_.pieceBytes + std::min(kMaxLineBytes, shape_.pieceBytes), 0);
       free_.push_back(i);
     }
   }
@@ -118,8 +139,10 @@ class PieceLoad {
     bool end = false;
     std::optional<std::string> failed;
     while (!end && !Stopped()) {
+      size_t target = std::min(capacity_, filled + shape_.pieceBytes);
+      Reserve(slots_[current], target, filled);
       char* text = slots_[current].text.get();
-      for (size_t target = std::min(capacity_, filled + shape_.pieceBytes); filled < target;) {
+      while (filled < target) {
         korvo::Result<size_t> got = reader.Read(text + filled, target - filled);
         if (!got) {
           failed = got.error().text;
@@ -159,6 +182,7 @@ class PieceLoad {
         continue;  // no line end yet: read on into the same slot
       }
       size_t next = TakeSlot();
+      Reserve(slots_[next], filled - cut, 0);
       std::memcpy(slots_[next].text.get(), text + cut, filled - cut);
       Send(current, cut, end);
       filled -= cut;
@@ -169,6 +193,17 @@ class PieceLoad {
       if (failed) return failed;
     }
     return std::nullopt;
+  }
+
+  // Makes room for bytes in slot, keeping its first kept bytes; grows by
+  // doubling at least, up to capacity_.
+  void Reserve(Slot& slot, size_t bytes, size_t kept) {
+    if (bytes <= slot.capacity) return;
+    size_t capacity = std::min(capacity_, std::max(bytes, 2 * slot.capacity));
+    std::unique_ptr<char[]> text(new char[capacity]);
+    if (kept > 0) std::memcpy(text.get(), slot.text.get(), kept);
+    slot.text = std::move(text);
+    slot.capacity = capacity;
   }
 
   bool Stopped() const { return whole_.stopped() || stopIndex_.load() != kNoPiece; }
@@ -270,7 +305,7 @@ class PieceLoad {
   const CSVSource& source_;
   MemoryBudget& memory_;
   const PieceShape shape_;
-  const size_t capacity_;  // of each slot's text: a piece and the unfinished line before it
+  const size_t capacity_;  // the most a slot's text needs: a piece and the unfinished line before it
   CsvLines whole_;         // the skipped rows, then the joined runs; only the reading thread uses it
   // A slot belongs to the reader while free or being filled, to one worker
   // while queued or parsed, and to the reader again once parsed.

@@ -35,7 +35,8 @@ PieceShape MachinePieceShape();
 // nothing after it is kept or printed. Where the budget runs out may lie on
 // another line than in one pass, as each piece takes its own blocks.
 // Memory: the values once, plus 2 * threads + 2 slots, each of
-// pieceBytes + kMaxLineBytes of text and the values of one piece.
+// pieceBytes + kMaxLineBytes of text at most (twice pieceBytes while lines
+// are shorter than a piece) and the values of one piece.
 void LoadCsvPieces(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory,
                    PieceShape shape);
 

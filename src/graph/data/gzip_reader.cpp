@@ -8,15 +8,10 @@
 
 namespace graph {
 
-namespace {
-
-constexpr size_t kInputBytes = 64 << 10;
-
-}  // namespace
-
 bool StartsWithGzipMagic(std::string_view bytes) { return bytes.size() >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b'; }
 
-GzipReader::GzipReader(ByteReader& source) : source_(source), input_(new char[kInputBytes]) {
+GzipReader::GzipReader(ByteReader& source, size_t inputBytes)
+    : source_(source), inputBytes_(std::max<size_t>(inputBytes, 1)), input_(new char[inputBytes_]) {
   // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
   inflateInit2(&stream_, 16 + MAX_WBITS);
 }
@@ -33,7 +28,7 @@ korvo::Result<size_t> GzipReader::Read(char* buffer, size_t size) {
         if (inMember_) return korvo::Fail("compressed data ends early");
         return 0;
       }
-      korvo::Result<size_t> got = source_.Read(input_.get(), kInputBytes);
+      korvo::Result<size_t> got = source_.Read(input_.get(), inputBytes_);
       if (!got) return korvo::Fail(got.error());
       if (*got == 0) {
         sourceEnd_ = true;

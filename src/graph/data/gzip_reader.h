@@ -24,7 +24,8 @@ bool StartsWithGzipMagic(std::string_view bytes);
 // fails (its reason) fails the read; the bytes before it were handed out.
 class GzipReader : public ByteReader {
  public:
-  explicit GzipReader(ByteReader& source);
+  // Reads source in reads of at most inputBytes (at least one).
+  explicit GzipReader(ByteReader& source, size_t inputBytes = 64 << 10);
   ~GzipReader() override;
   GzipReader(const GzipReader&) = delete;
   GzipReader& operator=(const GzipReader&) = delete;
@@ -34,6 +35,7 @@ class GzipReader : public ByteReader {
  private:
   ByteReader& source_;
   z_stream stream_{};
+  size_t inputBytes_;
   std::unique_ptr<char[]> input_;
   bool inMember_ = false;    // inside a member: its end has not come yet
   bool sourceEnd_ = false;   // the source has no more bytes

@@ -71,4 +71,6 @@ void* MemoryBudget::Map(size_t bytes) {
   return start == MAP_FAILED ? nullptr : start;
 }
 
+void MemoryBudget::Unmap(void* start, size_t bytes) { munmap(start, bytes); }
+
 }  // namespace graph

@@ -32,6 +32,11 @@ class MemoryBudget {
   // Safe on several threads at once.
   virtual void* Map(size_t bytes);
 
+  // Returns a block of bytes that Map gave to the system. Safe on several
+  // threads at once. Blocks of 2 MiB or more are trimmed to huge-page
+  // bounds by their user, so Map must take those straight from the system.
+  virtual void Unmap(void* start, size_t bytes);
+
   uint64_t left() const { return left_.load(); }
 
  private:

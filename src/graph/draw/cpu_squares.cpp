@@ -70,12 +70,15 @@ uint32_t Unorm8(float value) {
   return uint32_t(std::lrint(std::min(value, 1.0f) * 255.0f));
 }
 
-// The plot's points in drawing order, later ones covering earlier ones.
-[[gnu::target("fma")]] void Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx,
+// The plot's points in drawing order, later ones covering earlier ones:
+// false when out.stop ended the pass.
+[[gnu::target("fma")]] bool Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx,
                                       int dimy, CpuSquares& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   for (uint64_t i = 0; i < plot.NumData; ++i) {
+    if (i % CpuSquares::kStopCheckPoints == CpuSquares::kStopCheckPoints - 1 && out.stop && out.stop()) [[unlikely]]
+      return false;
     const float x = channels[0].At(i), y = channels[1].At(i), z = channels[2].At(i);
     const float cx = m[0] * x + m[12];
     const float cy = m[5] * y + m[13];
@@ -97,6 +100,7 @@ uint32_t Unorm8(float value) {
       std::fill(&out.ids[at + x0], &out.ids[at + x1], id);
     }
   }
+  return true;
 }
 
 // A candle's body or wick in device units: the corners' x and y, in any
@@ -270,14 +274,20 @@ bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& 
   // Every channel mapped before anything is drawn: a buffer that cannot be
   // read here leaves the stage to the draw calls.
   const bool mapped = MapPlots(storage, chart.Data, kSquareChannels);
+  bool whole = true;
   if (mapped) {
     storage.colours.assign(size_t(dimx) * size_t(dimy), 0u);
     storage.ids.assign(size_t(dimx) * size_t(dimy), 0u);
-    for (size_t p = 0; p < plots.size(); ++p)
-      Rasterise(*plots[p], &storage.channels[p * kSquareChannels], m, dimx, dimy, storage);
+    for (size_t p = 0; p < plots.size() && whole; ++p)
+      whole = Rasterise(*plots[p], &storage.channels[p * kSquareChannels], m, dimx, dimy, storage);
   }
   Unmap(storage);
   if (!mapped) return false;
+  // A pass that stop ended leaves staging as it was, and the frame unshown.
+  if (!whole) {
+    storage.held = {};
+    return true;
+  }
   Upload(*fbo, storage, dimx, dimy);
   storage.held = {pipeline.At, dimx, dimy, false};
   return true;

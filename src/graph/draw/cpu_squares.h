@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +46,11 @@ struct CpuSquares {
   std::vector<Channel> channels;
   std::vector<std::pair<GLuint, const float*>> mapped;
   Held held;
+  // Asked after every kStopCheckPoints points of a pass, when set: true
+  // ends the pass there, the frame being abandoned (the viewer quits), and
+  // nothing is uploaded. A pass over fewer points never asks.
+  std::function<bool()> stop;
+  static constexpr uint64_t kStopCheckPoints = 1 << 20;
 };
 
 // Draws every visible "Scatter" plot of the current stage into staging's
@@ -52,7 +58,8 @@ struct CpuSquares {
 // (nothing drawn before it to keep) and every such plot can be drawn with
 // the same pixels as its draw call gives: a view that is not turned, finite
 // sizes whose squares are at most 64 pixels across, a software driver.
-// Otherwise draws nothing and returns false. Needs a current GL context.
+// Otherwise draws nothing and returns false. A pass ended by storage.stop
+// uploads nothing and returns true. Needs a current GL context.
 bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
 
 // Draws every visible "Candle" plot of the current stage over what the
