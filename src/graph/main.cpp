@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   // Q ends a long pass over the points drawn on the CPU; that frame is not
   // shown.
   graph::QuitKey quitkey(win);
-  scene.cpuSquares.stop = [&quitkey] { return quitkey.Check(); };
+  scene.cpuMarks.stop = [&quitkey] { return quitkey.Check(); };
 
   // ---- Frame loop ----------------------------------------------------------
   while (!glfwWindowShouldClose(win)) {

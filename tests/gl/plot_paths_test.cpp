@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/draw/cpu_squares.h"
+#include "graph/draw/cpu_marks.h"
 #include "graph/draw/frame.h"
 #include "graph/draw/plot_paths.h"
 #include "korvo/pipeline.h"
@@ -361,7 +361,7 @@ TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
       EXPECT_EQ(partial, view.spans && chart.firstSpans);
       // And the squares went through the CPU where the view allows.
       scene_.pipeline.UseStage(0, 0, 0, view.dimx, view.dimy);
-      graph::CpuSquares squares;
+      graph::CpuMarks squares;
       EXPECT_EQ(graph::DrawSquaresOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
                 view.flat && chart.cpuSquares);
       scene_.pipeline.UseStage(2, 0, 0, view.dimx, view.dimy);

@@ -28,7 +28,7 @@ void SetScreenres(const korvo::Pipeline& pipeline, int dimx, int dimy) {
 // ---- Stages 0-2: scatter plots, line plots, candles ------------------------
 void DrawPlots(Scene& scene, int dimx, int dimy) {
   SetScreenres(scene.pipeline, dimx, dimy);
-  DrawChartPlots(scene.chart, scene.pipeline, scene.plotPath, dimx, dimy, scene.cpuSquares);
+  DrawChartPlots(scene.chart, scene.pipeline, scene.plotPath, dimx, dimy, scene.cpuMarks);
 }
 
 // ---- Stage 3: axes, ticks and labels, and the value readout ----------------

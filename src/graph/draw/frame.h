@@ -26,7 +26,7 @@ struct Scene {
   // How stages 0-2 draw the plots; the reference path is there for tests
   // and benchmarks to compare against.
   PlotPath plotPath = PlotPath::Fastest;
-  CpuSquares cpuSquares;  // storage of the squares drawn on the CPU
+  CpuMarks cpuMarks;  // storage of the squares and candles drawn on the CPU
 };
 
 // A scene ready for frames of an empty chart: the axes' vertex array, 2D

@@ -134,12 +134,12 @@ std::optional<IndexSpan> VisibleSpan(const Plot& plot, const SeriesMap& data, co
 }
 
 void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path, int dimx, int dimy,
-                    CpuSquares& squares) {
+                    CpuMarks& marks) {
   // The reference draws every point; nothing else is needed for the same
   // picture, so it is also what the fastest path falls back to plot by plot.
   // Staging then changes behind the CPU's copy of it.
   if (path == PlotPath::Reference) {
-    squares.held = {};
+    marks.held = {};
     chart.Draw(pipeline);
     return;
   }
@@ -149,8 +149,8 @@ void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path
   // cover what the stages before left, which the CPU still holds when they
   // drew there or nothing, and reads back otherwise. Where the CPU cannot
   // give the driver's pixels, the spans below apply.
-  if (DrawSquaresOnCpu(squares, chart, pipeline, dimx, dimy)) return;
-  if (DrawCandlesOnCpu(squares, chart, pipeline, dimx, dimy)) return;
+  if (DrawSquaresOnCpu(marks, chart, pipeline, dimx, dimy)) return;
+  if (DrawCandlesOnCpu(marks, chart, pipeline, dimx, dimy)) return;
   const Transform graphxfrm = chart.View.GraphXfrm();
   glUniformMatrix4fv(pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
   GLfloat linewidth = 1;
@@ -172,7 +172,7 @@ void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path
       drew = drew || plot.NumData > 0;
     }
   }
-  NoteDriverStage(squares, pipeline, drew, dimx, dimy);
+  NoteDriverStage(marks, pipeline, drew, dimx, dimy);
 }
 
 }  // namespace graph

@@ -4,14 +4,14 @@
 // decreases, only the index span whose marks can reach the window, when
 // the view keeps a point's place across the window a matter of its X alone
 // (not turned about the y axis); and the scatter stage's squares, on a
-// software driver with a view not turned at all, on the CPU (cpu_squares.h).
+// software driver with a view not turned at all, on the CPU (cpu_marks.h).
 #pragma once
 
 #include <optional>
 
 #include "graph/data/ascending_index.h"
 #include "graph/draw/chart.h"
-#include "graph/draw/cpu_squares.h"
+#include "graph/draw/cpu_marks.h"
 #include "graph/draw/plot.h"
 #include "graph/data/series.h"
 #include "graph/view/view.h"
@@ -37,8 +37,8 @@ std::optional<IndexSpan> VisibleSpan(const Plot& plot, const SeriesMap& data, co
 
 // Draws the chart's visible plots for the pipeline's current stage as
 // Chart::Draw does, by path, into the window's dimx x dimy pixels; squares
-// drawn on the CPU use squares' storage. Needs a current GL context.
+// and candles drawn on the CPU use marks' storage. Needs a current GL context.
 void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path, int dimx, int dimy,
-                    CpuSquares& squares);
+                    CpuMarks& marks);
 
 }  // namespace graph

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/draw/cpu_squares.h"
+#include "graph/draw/cpu_marks.h"
 #include "graph/draw/frame.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-class CpuSquaresStopTest : public GlTest {
+class CpuMarksStopTest : public GlTest {
  protected:
   void SetUp() override {
     korvo::Result<graph::Scene> made = graph::NewScene();
@@ -62,11 +62,11 @@ class CpuSquaresStopTest : public GlTest {
   }
 
   graph::Scene scene_;
-  graph::CpuSquares squares_;
+  graph::CpuMarks squares_;
 };
 
-TEST_F(CpuSquaresStopTest, StopEndsALongPassAndUploadsNothing) {
-  Scatter(graph::CpuSquares::kStopCheckPoints + 5);
+TEST_F(CpuMarksStopTest, StopEndsALongPassAndUploadsNothing) {
+  Scatter(graph::CpuMarks::kStopCheckPoints + 5);
   scene_.pipeline.UseStage(0, 0, 0, kWidth, kHeight);
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   const std::vector<uint32_t> before = Ids();
@@ -81,8 +81,8 @@ TEST_F(CpuSquaresStopTest, StopEndsALongPassAndUploadsNothing) {
   EXPECT_GT(std::count_if(after.begin(), after.end(), [](uint32_t id) { return id != 0; }), 1000);
 }
 
-TEST_F(CpuSquaresStopTest, ShortPassNeverAsks) {
-  Scatter(graph::CpuSquares::kStopCheckPoints - 1);
+TEST_F(CpuMarksStopTest, ShortPassNeverAsks) {
+  Scatter(graph::CpuMarks::kStopCheckPoints - 1);
   EXPECT_EQ(Draw(true), std::make_pair(true, 0));
   const std::vector<uint32_t> ids = Ids();
   EXPECT_GT(std::count_if(ids.begin(), ids.end(), [](uint32_t id) { return id != 0; }), 1000);

@@ -20,7 +20,7 @@ namespace graph {
 
 // Storage reused from frame to frame: the window part's colours (RGBA8)
 // and pick identifiers, row after row from the bottom.
-struct CpuSquares {
+struct CpuMarks {
   // What colours and ids hold of staging: its width x height window part
   // as pipeline stage `stage` left it (-1: nothing known); when cleared,
   // that part is cleared and the vectors were not written.
@@ -60,7 +60,7 @@ struct CpuSquares {
 // sizes whose squares are at most 64 pixels across, a software driver.
 // Otherwise draws nothing and returns false. A pass ended by storage.stop
 // uploads nothing and returns true. Needs a current GL context.
-bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
+bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
 
 // Draws every visible "Candle" plot of the current stage over what the
 // stages before left in staging's dimx x dimy window part and returns true,
@@ -71,12 +71,12 @@ bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& 
 // copy when it holds the stage before (NoteDriverStage), otherwise read
 // back. Otherwise leaves staging as it was and returns false. Needs a
 // current GL context.
-bool DrawCandlesOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
+bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
 
 // Keeps storage's record of staging's window part after the current stage
 // drew through the driver: still known when the stage drew nothing (a
 // clearing stage leaves it cleared), unknown when it drew (drew) or when
 // the record was not of the stage before.
-void NoteDriverStage(CpuSquares& storage, const korvo::Pipeline& pipeline, bool drew, int dimx, int dimy);
+void NoteDriverStage(CpuMarks& storage, const korvo::Pipeline& pipeline, bool drew, int dimx, int dimy);
 
 }  // namespace graph

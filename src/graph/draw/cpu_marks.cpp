@@ -1,6 +1,6 @@
 // Rasterising the smallest squares and candles on the CPU with the driver's
 // rule.
-#include "graph/draw/cpu_squares.h"
+#include "graph/draw/cpu_marks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ constexpr float kCandleReach = 2;
 constexpr size_t kSquareChannels = 8;
 constexpr size_t kCandleChannels = 11;
 
-using Channel = CpuSquares::Channel;
+using Channel = CpuMarks::Channel;
 
 // Points channel at channel k's values, mapping its buffer unless an
 // earlier channel did (plots share series; a buffer is mapped once).
@@ -73,11 +73,11 @@ uint32_t Unorm8(float value) {
 // The plot's points in drawing order, later ones covering earlier ones:
 // false when out.stop ended the pass.
 [[gnu::target("fma")]] bool Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx,
-                                      int dimy, CpuSquares& out) {
+                                      int dimy, CpuMarks& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   for (uint64_t i = 0; i < plot.NumData; ++i) {
-    if (i % CpuSquares::kStopCheckPoints == CpuSquares::kStopCheckPoints - 1 && out.stop && out.stop()) [[unlikely]]
+    if (i % CpuMarks::kStopCheckPoints == CpuMarks::kStopCheckPoints - 1 && out.stop && out.stop()) [[unlikely]]
       return false;
     const float x = channels[0].At(i), y = channels[1].At(i), z = channels[2].At(i);
     const float cx = m[0] * x + m[12];
@@ -114,7 +114,7 @@ struct Rectangle {
 // the window; the covered pixels, written, when its corners lie within
 // kCandleReach; otherwise false, as the driver would clip it.
 [[gnu::target("fma")]] bool FillRectangle(const Rectangle& r, uint32_t colour, uint32_t id, float halfx,
-                                          float halfy, int dimx, int dimy, CpuSquares& out) {
+                                          float halfy, int dimx, int dimy, CpuMarks& out) {
   if (!std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y0) || !std::isfinite(r.y1)) return true;
   const float left = std::min(r.x0, r.x1), right = std::max(r.x0, r.x1);
   const float bottom = std::min(r.y0, r.y1), top = std::max(r.y0, r.y1);
@@ -136,7 +136,7 @@ struct Rectangle {
 // wick's to its lower end). False, with some candles written, when one
 // cannot be drawn here.
 [[gnu::target("fma")]] bool RasteriseCandles(const Plot& plot, const Channel* channels, const Transform& m,
-                                             int dimx, int dimy, CpuSquares& out) {
+                                             int dimx, int dimy, CpuMarks& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float ox = 2.0f / float(dimx), oy = 2.0f / float(dimy);
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
@@ -167,7 +167,7 @@ struct Rectangle {
 // Whether the driver is a software one whose rounding Fixed reproduces,
 // asked once. Its viewport transform is fused only where the processor has
 // a fused multiply-add; elsewhere it is left to the draw calls.
-bool SoftwareDriver(CpuSquares& storage) {
+bool SoftwareDriver(CpuMarks& storage) {
   if (!storage.softwareDriver) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string name = renderer ? renderer : "";
@@ -200,7 +200,7 @@ bool Flat(const Transform& m) {
 
 // Maps perPlot channels of each of storage.plots into storage.channels;
 // false when a buffer cannot be read (Unmap all the same).
-bool MapPlots(CpuSquares& storage, const SeriesMap& data, size_t perPlot) {
+bool MapPlots(CpuMarks& storage, const SeriesMap& data, size_t perPlot) {
   storage.channels.assign(storage.plots.size() * perPlot, Channel{});
   storage.mapped.clear();
   for (size_t p = 0; p < storage.plots.size(); ++p)
@@ -209,13 +209,13 @@ bool MapPlots(CpuSquares& storage, const SeriesMap& data, size_t perPlot) {
   return true;
 }
 
-void Unmap(CpuSquares& storage) {
+void Unmap(CpuMarks& storage) {
   for (const auto& [buffer, values] : storage.mapped)
     if (values != nullptr) glUnmapNamedBuffer(buffer);
   storage.mapped.clear();
 }
 
-void Upload(const korvo::Fbo& fbo, const CpuSquares& storage, int dimx, int dimy) {
+void Upload(const korvo::Fbo& fbo, const CpuMarks& storage, int dimx, int dimy) {
   glTextureSubImage2D(fbo.textures.at(0).name, 0, 0, 0, dimx, dimy, GL_RGBA, GL_UNSIGNED_BYTE, storage.colours.data());
   glTextureSubImage2D(fbo.textures.at(1).name, 0, 0, 0, dimx, dimy, GL_RED_INTEGER, GL_UNSIGNED_INT,
                       storage.ids.data());
@@ -224,9 +224,9 @@ void Upload(const korvo::Fbo& fbo, const CpuSquares& storage, int dimx, int dimy
 // Storage's vectors made to hold staging's window part as the stage before
 // left it: kept when they do, cleared when that part is, read back
 // otherwise.
-void HoldWindow(CpuSquares& storage, const korvo::Fbo& fbo, int stage, int dimx, int dimy) {
+void HoldWindow(CpuMarks& storage, const korvo::Fbo& fbo, int stage, int dimx, int dimy) {
   const size_t pixels = size_t(dimx) * size_t(dimy);
-  const CpuSquares::Held& held = storage.held;
+  const CpuMarks::Held& held = storage.held;
   const bool known = held.stage == stage - 1 && held.width == dimx && held.height == dimy;
   if (known && !held.cleared && storage.colours.size() == pixels && storage.ids.size() == pixels) return;
   if (known && held.cleared) {
@@ -244,7 +244,7 @@ void HoldWindow(CpuSquares& storage, const korvo::Fbo& fbo, int stage, int dimx,
 
 }  // namespace
 
-bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
+bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
   // On a hardware driver the draw calls are cheaper than this.
   if (!SoftwareDriver(storage)) return false;
   const korvo::Fbo* fbo = WindowTarget(pipeline, dimx, dimy);
@@ -293,7 +293,7 @@ bool DrawSquaresOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& 
   return true;
 }
 
-bool DrawCandlesOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
+bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
   if (!SoftwareDriver(storage)) return false;
   const korvo::Fbo* fbo = WindowTarget(pipeline, dimx, dimy);
   // A clearing stage is left to the squares' rule of what it holds.
@@ -327,9 +327,9 @@ bool DrawCandlesOnCpu(CpuSquares& storage, const Chart& chart, korvo::Pipeline& 
   return true;
 }
 
-void NoteDriverStage(CpuSquares& storage, const korvo::Pipeline& pipeline, bool drew, int dimx, int dimy) {
+void NoteDriverStage(CpuMarks& storage, const korvo::Pipeline& pipeline, bool drew, int dimx, int dimy) {
   const bool valid = pipeline.At >= 0 && size_t(pipeline.At) < pipeline.Stages.size();
-  CpuSquares::Held& held = storage.held;
+  CpuMarks::Held& held = storage.held;
   if (drew || !valid) {
     held = {};
   } else if (pipeline.Stages[pipeline.At].Clearfirst) {
