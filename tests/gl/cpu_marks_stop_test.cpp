@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_context.h"
+#include "scene_test.h"
 #include "graph/draw/cpu_marks.h"
 #include "graph/draw/frame.h"
 #include "korvo/pipeline.h"
@@ -20,13 +20,10 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-class CpuMarksStopTest : public GlTest {
+class CpuMarksStopTest : public SceneTest {
  protected:
   void SetUp() override {
-    korvo::Result<graph::Scene> made = graph::NewScene();
-    ASSERT_TRUE(made.has_value()) << made.error().text;
-    scene_ = std::move(*made);
-    scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
+    ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
     scene_.chart.Data.emplace("One", std::make_unique<graph::DataSeriesConst>(1.0f));
   }
 
@@ -61,7 +58,6 @@ class CpuMarksStopTest : public GlTest {
     return scene_.pipeline.Fbos.at("staging").ReadUint32Rows(1, 0, kHeight);
   }
 
-  graph::Scene scene_;
   graph::CpuMarks squares_;
 };
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_context.h"
+#include "scene_test.h"
 #include "graph/draw/frame.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
@@ -24,13 +24,10 @@ constexpr int kStaging = 4096;
 
 using Rgba = std::array<uint8_t, 4>;
 
-class GraphPipelineTest : public GlTest {
+class GraphPipelineTest : public SceneTest {
  protected:
   void SetUp() override {
-    korvo::Result<graph::Scene> made = graph::NewScene();
-    ASSERT_TRUE(made.has_value()) << made.error().text;
-    scene_ = std::move(*made);
-    scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
+    ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
 
@@ -79,7 +76,6 @@ class GraphPipelineTest : public GlTest {
   // The whole id attachment, as picking reads it.
   std::vector<uint32_t> Ids() const { return staging().ReadUint32(1); }
 
-  graph::Scene scene_;
 };
 
 uint32_t IdAt(const std::vector<uint32_t>& ids, int x, int y) { return ids[size_t(y) * kStaging + size_t(x)]; }

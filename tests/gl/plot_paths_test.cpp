@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_context.h"
+#include "scene_test.h"
 #include "graph/draw/cpu_marks.h"
 #include "graph/draw/frame.h"
 #include "graph/draw/plot_paths.h"
@@ -284,13 +284,10 @@ const ChartCase kCharts[] = {
     {"every style, some plots not ascending, an infinite size", Mixed, false, false, true},
 };
 
-class PlotPathsTest : public GlTest {
+class PlotPathsTest : public SceneTest {
  protected:
   void SetUp() override {
-    korvo::Result<graph::Scene> made = graph::NewScene();
-    ASSERT_TRUE(made.has_value()) << made.error().text;
-    scene_ = std::move(*made);
-    scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
+    ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
     // The first frame leaves the line width its axes set for every later
     // frame; both paths have to draw with the same.
     graph::DrawFrame(scene_, graph::NewChartView(), 800, 600);
@@ -311,7 +308,6 @@ class PlotPathsTest : public GlTest {
     return capture;
   }
 
-  graph::Scene scene_;
 };
 
 // The first pixel where the captures differ, as "column,row", or "" when
