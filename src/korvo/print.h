@@ -34,17 +34,38 @@ void OpenMissingStandardStreams();
 int ExitStatus(int status);
 
 namespace detail {
-inline void AppendOperand(std::string& line, std::string_view text) { line += text; }
-inline void AppendOperand(std::string& line, const char* text) { line += text; }
-inline void AppendOperand(std::string& line, const std::string& text) { line += text; }
-inline void AppendOperand(std::string& line, char c) { line += c; }
-inline void AppendOperand(std::string& line, bool b) { line += b ? "true" : "false"; }
+// A line being put together: in place while it is short, as nearly every
+// message is, so that a file printing a message per field does not pay an
+// allocation per message.
+class LineText {
+ public:
+  void Append(std::string_view text) {
+    if (long_.empty() && size_ + text.size() <= sizeof short_) {
+      text.copy(short_ + size_, text.size());
+      size_ += text.size();
+      return;
+    }
+    if (long_.empty()) long_.assign(short_, size_);
+    long_ += text;
+  }
+  std::string_view View() const { return long_.empty() ? std::string_view(short_, size_) : std::string_view(long_); }
+
+ private:
+  char short_[256];
+  size_t size_ = 0;
+  std::string long_;  // the whole line once it outgrows short_
+};
+
+inline void AppendOperand(LineText& line, std::string_view text) { line.Append(text); }
+inline void AppendOperand(LineText& line, const char* text) { line.Append(text); }
+inline void AppendOperand(LineText& line, char c) { line.Append({&c, 1}); }
+inline void AppendOperand(LineText& line, bool b) { line.Append(b ? "true" : "false"); }
 template <class T>
   requires(std::integral<T> || std::floating_point<T>)
-void AppendOperand(std::string& line, T value) {
+void AppendOperand(LineText& line, T value) {
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  line.append(buffer, end);
+  line.Append({buffer, end});
 }
 }  // namespace detail
 
@@ -52,11 +73,11 @@ void AppendOperand(std::string& line, T value) {
 // write. Integers print in decimal, floats in their shortest exact form.
 template <class... Operands>
 void Println(const Operands&... operands) {
-  std::string line;
+  detail::LineText line;
   bool first = true;
-  ((line += first ? "" : " ", first = false, detail::AppendOperand(line, operands)), ...);
-  line += '\n';
-  WriteOut(line);
+  ((line.Append(first ? "" : " "), first = false, detail::AppendOperand(line, operands)), ...);
+  line.Append("\n");
+  WriteOut(line.View());
 }
 
 }  // namespace korvo

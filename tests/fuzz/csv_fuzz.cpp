@@ -286,8 +286,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // a few bytes every piece is a hand-over between threads, which took ten
   // times the CPU time of an input without workers. Most inputs go through
   // the cutting and joining on the reading thread, one in 64 through one
-  // to three workers. The mode's pattern mixes ones and zeros, as
-  // libFuzzer's mutations favour bytes of all ones or all zeros.
+  // to three workers. Which ones is told by a checksum of the whole input,
+  // not by a byte of it: mutations keep a byte, so with a byte a fifth of
+  // a grown corpus ran threaded, and mutations of an input that found
+  // something there would all be threaded too.
+  bool threaded = crc32(0, data, static_cast<uInt>(size)) % 64 == 0;
   bool filled = (mode & 0xc0) == 0xc0;
   // With the filler, pieces and reads are 64 times larger: stepping through
   // its 64 KiB a few bytes at a time costs more than all the rest of an
@@ -296,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t scale = filled ? 64 : 1;
   size_t pieceBytes = (1u + input.Byte() % 97u) * scale;
   size_t gzipCut = input.Byte();
-  graph::PieceShape shape{(mode & 0x3f) == 0x2a ? 1u + unsigned(gzipCut % 3) : 0u, pieceBytes};
+  graph::PieceShape shape{threaded ? 1u + unsigned(gzipCut % 3) : 0u, pieceBytes};
   std::string bytes = Bytes(input, filled);
 
   // Kept from input to input; only ever holds blocks no load uses.

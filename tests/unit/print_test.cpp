@@ -68,6 +68,21 @@ TEST(LinePrinter, WorkingOutputGetsEveryLineAndEndsWithTheGivenStatus) {
   EXPECT_EQ(ended.err, "");
 }
 
+// Lines are put together in place up to a few hundred bytes and on the
+// heap beyond: lines of every length around that edge come out whole.
+TEST(LinePrinter, EveryKindOfOperandAndLinesOfAnyLengthComeOutWhole) {
+  std::string expected;
+  Ended ended = RunChild([](int) {}, [] {
+    for (size_t length = 240; length < 270; ++length)
+      korvo::Println("name", std::string(length, 'x'), 'c', true, 2.5f, -7, std::string_view("end"));
+    return korvo::ExitStatus(0);
+  });
+  for (size_t length = 240; length < 270; ++length)
+    expected += "name " + std::string(length, 'x') + " c true 2.5 -7 end\n";
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, expected);
+}
+
 TEST(LinePrinter, AFullDeviceIsSaidOnceAndTheStatusBecomesThree) {
   Ended ended = RunChild(
       [](int) {
