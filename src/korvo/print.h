@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <concepts>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ class LineText {
  public:
   void Append(std::string_view text) {
     if (long_.empty() && size_ + text.size() <= sizeof short_) {
-      text.copy(short_ + size_, text.size());
+      if (!text.empty()) std::memcpy(short_ + size_, text.data(), text.size());
       size_ += text.size();
       return;
     }

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -151,11 +152,18 @@ class PooledMemory : public graph::MemoryBudget {
   BlockPool& pool_;
 };
 
-// A load's series and the lines it printed.
+// A load's series and the lines it printed, kept in the memory stream's
+// own buffer: copying it into a string, or comparing strings, goes through
+// the library's character loops, which run instrumented here byte by byte.
 struct Loaded {
   graph::SeriesMap chart;
-  std::string printed;
+  std::unique_ptr<char, decltype(&std::free)> text{nullptr, &std::free};
+  size_t size = 0;
 };
+
+bool SamePrinted(const Loaded& a, const Loaded& b) {
+  return a.size == b.size && (a.size == 0 || std::memcmp(a.text.get(), b.text.get(), a.size) == 0);
+}
 
 // Runs load on a chart that holds "taken" and catches what it prints.
 template <class Load>
@@ -163,16 +171,14 @@ Loaded Catch(Load load) {
   Loaded loaded;
   loaded.chart.emplace("taken", std::make_unique<graph::DataSeriesConst>(kTakenValue));
   char* text = nullptr;
-  size_t size = 0;
-  std::FILE* memory = open_memstream(&text, &size);
+  std::FILE* memory = open_memstream(&text, &loaded.size);
   FUZZ_CHECK(memory != nullptr);
   std::FILE* output = stdout;
   stdout = memory;
   load(loaded.chart);
   stdout = output;
   std::fclose(memory);
-  loaded.printed.assign(text, size);
-  std::free(text);
+  loaded.text.reset(text);
   return loaded;
 }
 
@@ -316,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PooledMemory memory(pool);
     graph::LoadCsvPieces(source, reader, chart, memory, shape);
   });
-  FUZZ_CHECK(pieces.printed == single.printed);
+  FUZZ_CHECK(SamePrinted(pieces, single));
   FUZZ_CHECK(SameSeries(pieces.chart, chart));
   std::string compressed = Gzip(bytes, std::min(gzipCut * 16, bytes.size()));
   Loaded unzipped = Catch([&](graph::SeriesMap& chart) {
@@ -334,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       graph::LoadCsvPieces(source, reader, chart, memory, {0, chunk * scale});
   });
-  FUZZ_CHECK(unzipped.printed == single.printed);
+  FUZZ_CHECK(SamePrinted(unzipped, single));
   FUZZ_CHECK(SameSeries(unzipped.chart, chart));
 
   std::vector<std::string_view> lines = ReadableLines(bytes);
