@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,24 @@ TEST(FiniteRange, SkipsNaNAndInfinitiesAndIsEmptyWithoutFiniteValues) {
   const FiniteRange edges = graph::FiniteRangeOf({big, -big, kInf});
   EXPECT_EQ(edges.min, -big);
   EXPECT_EQ(edges.max, big);
+}
+
+// The range of a list is the one value-at-a-time Add gathers, to the bit:
+// lists of every length around the four-value steps, drawn from values
+// that tie (both zeros), are not finite, or are tiny or huge.
+TEST(FiniteRange, AListGivesTheRangeAddGathersValueByValue) {
+  const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, kNaN, kInf, -kInf, 1e-45f, -1e-45f,
+                        std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 4000; ++trial) {
+    std::vector<float> values(trial % 23);
+    for (float& value : values) value = pool[random() % std::size(pool)];
+    FiniteRange expected;
+    for (float value : values) expected.Add(value);
+    const FiniteRange range = graph::FiniteRangeOf(values);
+    ASSERT_EQ(std::bit_cast<uint32_t>(range.min), std::bit_cast<uint32_t>(expected.min)) << "trial " << trial;
+    ASSERT_EQ(std::bit_cast<uint32_t>(range.max), std::bit_cast<uint32_t>(expected.max)) << "trial " << trial;
+  }
 }
 
 TEST(FiniteRange, SeriesKnowTheirRangeFromConstructionOn) {

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "korvo/err.h"
 #include "korvo/gl.h"
 #include "korvo/print.h"
@@ -22,9 +26,46 @@ void FiniteRange::Add(const FiniteRange& other) {
   max = std::max(max, other.max);
 }
 
+namespace {
+
+// Of equal values, Add keeps the one seen first; only the two zeros are
+// equal yet differ, so a zero end of the range takes the first zero's sign.
+float FirstZero(const std::vector<float>& values) {
+  return *std::find(values.begin(), values.end(), 0.0f);
+}
+
+}  // namespace
+
 FiniteRange FiniteRangeOf(const std::vector<float>& values) {
   FiniteRange range;
-  for (float value : values) range.Add(value);
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four lanes at a time: a loaded column is gathered here once, and one
+  // value at a time took a sixth of the time of loading it. Values that are
+  // not finite stand as +inf for the minimum and -inf for the maximum.
+  const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
+  const __m128i infinity = _mm_set1_epi32(0x7f800000);
+  const __m128 plusInf = _mm_set1_ps(range.min);
+  const __m128 minusInf = _mm_set1_ps(range.max);
+  __m128 low = plusInf;
+  __m128 high = minusInf;
+  for (; i + 4 <= values.size(); i += 4) {
+    __m128 v = _mm_loadu_ps(values.data() + i);
+    __m128 finite = _mm_castsi128_ps(_mm_cmplt_epi32(_mm_and_si128(_mm_castps_si128(v), magnitude), infinity));
+    low = _mm_min_ps(low, _mm_or_ps(_mm_and_ps(finite, v), _mm_andnot_ps(finite, plusInf)));
+    high = _mm_max_ps(high, _mm_or_ps(_mm_and_ps(finite, v), _mm_andnot_ps(finite, minusInf)));
+  }
+  float lows[4], highs[4];
+  _mm_storeu_ps(lows, low);
+  _mm_storeu_ps(highs, high);
+  for (int lane = 0; lane < 4; ++lane) {
+    range.min = std::min(range.min, lows[lane]);
+    range.max = std::max(range.max, highs[lane]);
+  }
+#endif
+  for (; i < values.size(); ++i) range.Add(values[i]);
+  if (range.min == 0) range.min = FirstZero(values);
+  if (range.max == 0) range.max = FirstZero(values);
   return range;
 }
 
