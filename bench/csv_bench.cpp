@@ -202,6 +202,10 @@ int main(int argc, char** argv) {
   Generate(wideFile);
   Generate(narrowFile);
   Compress(wideGzipFile);
+  // Written back to disk before any load: hundreds of megabytes of dirty
+  // pages would otherwise be flushed by the kernel during the first loads,
+  // on the cores the loaders use.
+  sync();
   std::printf("wide file %ju bytes (%ju compressed), narrow file %ju bytes\n",
               std::uintmax_t(std::filesystem::file_size(wideFile.path)),
               std::uintmax_t(std::filesystem::file_size(wideGzipFile.path)),
