@@ -209,14 +209,15 @@ TEST_F(Controls, ClickWithinOnePollNeitherPicksNorPans) {
 // marker at 400 + 400 sin 0.5 = 591.8. Now and then the machine's load
 // lets the press and the release meet in one poll, or a held iteration
 // slip in first (the view then stays unturned); the sequence is tried
-// again then, up to five times. Without the sticky release no try turns.
+// again then, up to ten times (on a machine busy with other work five
+// tries have all missed). Without the sticky release no try turns.
 TEST(StickyControl, LeftControlReleasedUnseenTurnsTheNextRightDrag) {
   e2e::ViewerRun run;
   ASSERT_TRUE(Ok(run.Start("turn.json")));
   ASSERT_TRUE(Ok(run.WaitForCentre(kGreen, 400, 150, kTolerance, kStepTimeout)));
   auto& session = run.session();
   korvo::Result<Box> marker = run.BoxNow(kGreen);
-  for (int attempt = 0; attempt < 5 && marker && std::abs(marker->CentreX() - 591.8) > kTolerance; ++attempt) {
+  for (int attempt = 0; attempt < 10 && marker && std::abs(marker->CentreX() - 591.8) > kTolerance; ++attempt) {
     ASSERT_TRUE(Ok(session.PressKey(XK_Control_L)));
     ASSERT_TRUE(Ok(session.Click(e2e::kRightButton, 400, 300, kStepTimeout)));
     ASSERT_TRUE(Ok(session.ReleaseKey(XK_Control_L)));
