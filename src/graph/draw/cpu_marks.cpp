@@ -215,10 +215,25 @@ void Unmap(CpuMarks& storage) {
   storage.mapped.clear();
 }
 
-void Upload(const korvo::Fbo& fbo, const CpuMarks& storage, int dimx, int dimy) {
+// The current stage's window target when the CPU can draw this stage: a
+// software driver, a stage that clears first or not as asked, and a view
+// neither turned nor tilted (m); null otherwise.
+const korvo::Fbo* CpuTarget(CpuMarks& storage, const korvo::Pipeline& pipeline, const Transform& m, bool clearing,
+                            int dimx, int dimy) {
+  // On a hardware driver the draw calls are cheaper than this.
+  if (!SoftwareDriver(storage) || !Flat(m)) return nullptr;
+  const korvo::Fbo* fbo = WindowTarget(pipeline, dimx, dimy);
+  if (fbo == nullptr || pipeline.Stages[pipeline.At].Clearfirst != clearing) return nullptr;
+  return fbo;
+}
+
+// Uploads the window part drawn here and records that storage holds what
+// staging now holds after this stage.
+void UploadAndHold(const korvo::Fbo& fbo, CpuMarks& storage, int stage, int dimx, int dimy) {
   glTextureSubImage2D(fbo.textures.at(0).name, 0, 0, 0, dimx, dimy, GL_RGBA, GL_UNSIGNED_BYTE, storage.colours.data());
   glTextureSubImage2D(fbo.textures.at(1).name, 0, 0, 0, dimx, dimy, GL_RED_INTEGER, GL_UNSIGNED_INT,
                       storage.ids.data());
+  storage.held = {stage, dimx, dimy, false};
 }
 
 // Storage's vectors made to hold staging's window part as the stage before
@@ -245,12 +260,9 @@ void HoldWindow(CpuMarks& storage, const korvo::Fbo& fbo, int stage, int dimx, i
 }  // namespace
 
 bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
-  // On a hardware driver the draw calls are cheaper than this.
-  if (!SoftwareDriver(storage)) return false;
-  const korvo::Fbo* fbo = WindowTarget(pipeline, dimx, dimy);
-  if (fbo == nullptr || !pipeline.Stages[pipeline.At].Clearfirst) return false;
   const Transform m = chart.View.GraphXfrm();
-  if (!Flat(m)) return false;
+  const korvo::Fbo* fbo = CpuTarget(storage, pipeline, m, true, dimx, dimy);
+  if (fbo == nullptr) return false;
 
   std::vector<const Plot*>& plots = storage.plots;
   plots.clear();
@@ -288,18 +300,15 @@ bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
     storage.held = {};
     return true;
   }
-  Upload(*fbo, storage, dimx, dimy);
-  storage.held = {pipeline.At, dimx, dimy, false};
+  UploadAndHold(*fbo, storage, pipeline.At, dimx, dimy);
   return true;
 }
 
 bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
-  if (!SoftwareDriver(storage)) return false;
-  const korvo::Fbo* fbo = WindowTarget(pipeline, dimx, dimy);
-  // A clearing stage is left to the squares' rule of what it holds.
-  if (fbo == nullptr || pipeline.Stages[pipeline.At].Clearfirst) return false;
   const Transform m = chart.View.GraphXfrm();
-  if (!Flat(m)) return false;
+  // A clearing stage is left to the squares' rule of what it holds.
+  const korvo::Fbo* fbo = CpuTarget(storage, pipeline, m, false, dimx, dimy);
+  if (fbo == nullptr) return false;
 
   std::vector<const Plot*>& plots = storage.plots;
   plots.clear();
@@ -322,8 +331,7 @@ bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
     storage.held = {};
     return false;
   }
-  Upload(*fbo, storage, dimx, dimy);
-  storage.held = {pipeline.At, dimx, dimy, false};
+  UploadAndHold(*fbo, storage, pipeline.At, dimx, dimy);
   return true;
 }
 
