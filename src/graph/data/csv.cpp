@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +70,7 @@ class ColumnBuilder {
   // Adds a block taken from the budget, with room for at least lines lines:
   // false, adding nothing, when the budget or the system refuses it.
   bool Grow(size_t lines = 1) {
+    if (lent_) return false;
     size_t capacity = blocks_.empty() ? kFirstBlockValues : std::min(blocks_.back().capacity * 2, kLargestBlockValues);
     // Whole pages, so that a block can be unmapped alone.
     capacity = std::max(capacity, (lines * perLine_ + kFirstBlockValues - 1) / kFirstBlockValues * kFirstBlockValues);
@@ -96,22 +99,27 @@ class ColumnBuilder {
     return true;
   }
 
-  // Appends a copy of the values of other, growing as needed: false when
-  // the budget or the system refuses a block (some values may be copied;
-  // Back undoes them).
-  bool CopyFrom(const ColumnBuilder& other) {
-    for (size_t i = 0; i < other.blocks_.size(); ++i) {
-      const float* from = other.blocks_[i].values;
-      const float* stop = i + 1 == other.blocks_.size() ? other.next_ : from + other.blocks_[i].used;
-      while (from < stop) {
-        if (next_ == end_ && !Grow()) return false;
-        size_t count = std::min(static_cast<size_t>(stop - from), static_cast<size_t>(end_ - next_));
-        std::memcpy(next_, from, count * sizeof(float));
-        next_ += count;
-        from += count;
-      }
-    }
-    return true;
+  // Room for lines more lines in one stretch, for values written there by
+  // others (a run of lines parsed apart): where it starts, or nullptr when
+  // the budget or the system refuses a block. When the stretch does not fit
+  // in the last block, the rest of that block stays unused.
+  float* Claim(size_t lines) {
+    if (RoomLines() < lines && !Grow(lines)) return nullptr;
+    float* start = next_;
+    next_ += lines * perLine_;
+    return start;
+  }
+
+  // Stores values from now on in room for lines lines at values, claimed
+  // from another column (Claim): the column's own blocks are released, and
+  // it does not grow, as the room was claimed for exactly its lines.
+  void Lend(float* values, size_t lines) {
+    for (const Block& block : blocks_) Unmap(block);
+    blocks_.clear();
+    full_ = 0;
+    next_ = values;
+    end_ = values + lines * perLine_;
+    lent_ = true;
   }
 
   // Where the column ends now, for Back.
@@ -131,10 +139,22 @@ class ColumnBuilder {
     full_ = mark.full;
   }
 
+  // Keeps the first lines lines of the stretch claimed at start, dropping
+  // the rest of it and every later claim; claimed is where the column
+  // ended right after that claim.
+  void KeepClaimed(const Mark& claimed, float* start, size_t lines) {
+    Back(claimed);
+    next_ = start + lines * perLine_;
+  }
+
   // Empties the column for new values, keeping its largest block so that
   // filling it again takes no new memory.
   void Clear() {
-    if (blocks_.empty()) return;
+    lent_ = false;
+    if (blocks_.empty()) {
+      next_ = end_ = nullptr;
+      return;
+    }
     auto largest = std::max_element(blocks_.begin(), blocks_.end(),
                                     [](const Block& a, const Block& b) { return a.capacity < b.capacity; });
     Block kept = *largest;
@@ -189,6 +209,7 @@ class ColumnBuilder {
   float* next_ = nullptr;
   float* end_ = nullptr;
   size_t full_ = 0;  // values in all blocks but the last
+  bool lent_ = false;  // the values go to room claimed from another column
 };
 
 // The working state of one load: the line count and the columns being built.
@@ -272,39 +293,67 @@ class CsvLoad {
     return line;
   }
 
-  // Makes room for lines more data lines in one block per column, where a
-  // column lacks it; a refusal is left for the line that needs the room.
-  void Reserve(int64_t lines) {
-    for (const auto& column : columns_)
-      if (lines > 0 && column->RoomLines() < static_cast<size_t>(lines)) column->Grow(lines);
+  // Claims room for the values of lines data lines after those parsed or
+  // claimed so far, for a run parsed apart (Restart with the room) and
+  // joined later (Append): nullopt, claiming nothing, when the budget or the
+  // system refuses a block.
+  std::optional<CsvRoom> Claim(int64_t lines) {
+    std::vector<ColumnBuilder::Mark> before;
+    for (const auto& column : columns_) before.push_back(column->Here());
+    Claimed claimed;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      float* start = columns_[i]->Claim(static_cast<size_t>(lines));
+      if (start == nullptr) {
+        for (size_t j = 0; j <= i; ++j) columns_[j]->Back(before[j]);
+        return std::nullopt;
+      }
+      claimed.starts.push_back(start);
+      claimed.marks.push_back(columns_[i]->Here());
+    }
+    CsvRoom room{lines, claimed.starts};
+    claims_.push_back(std::move(claimed));
+    linesLeft_ = 0;  // the claims took room the count did not know of: made anew on the next line
+    return room;
   }
 
-  // Joins next, a run of the lines after these numbered from 1 whose
-  // messages were held in notes: its values are copied after these. When
-  // there is no memory for them, reading stops before next's first line.
+  // Joins next, the run of the lines after these whose values went to the
+  // oldest room claimed, numbered from 1, whose messages were held in notes.
+  // When next stopped, the room after its lines and every later claim are
+  // given back: no run may still be writing there.
   void Append(const CsvLoad& next, const std::vector<CsvNote>& notes) {
     if (stopped_) return;
-    std::vector<ColumnBuilder::Mark> marks;
-    for (const auto& column : columns_) marks.push_back(column->Here());
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      if (columns_[i]->CopyFrom(*next.columns_[i])) continue;
-      for (size_t j = 0; j <= i; ++j) columns_[j]->Back(marks[j]);
-      Stop("out of memory");
-      return;
-    }
+    Claimed claimed = std::move(claims_.front());
+    claims_.pop_front();
     for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason});
     if (dataLines_ == 0 && next.dataLines_ > 0) firstDataLine_ = row_ + next.firstDataLine_;
     dataLines_ += next.dataLines_;
     row_ += next.row_;
-    linesLeft_ = 0;  // the copies used room the count did not know of: made anew on the next line
     stopped_ = next.stopped_;
+    if (!stopped_) return;
+    for (size_t i = 0; i < columns_.size(); ++i)
+      columns_[i]->KeepClaimed(claimed.marks[i], claimed.starts[i], static_cast<size_t>(next.dataLines_));
+    claims_.clear();
   }
 
   // Starts over with lines numbered from firstLine: lines, values and held
   // messages are dropped, the columns' largest blocks kept for reuse.
   void Restart(int64_t firstLine) {
     for (const auto& column : columns_) column->Clear();
+    Renumber(firstLine);
+  }
+
+  // Starts over with lines numbered from firstLine, whose values go to room
+  // (Claim): lines and held messages are dropped.
+  void Restart(int64_t firstLine, const CsvRoom& room) {
+    for (size_t i = 0; i < columns_.size(); ++i) columns_[i]->Lend(room.columns[i], static_cast<size_t>(room.lines));
+    Renumber(firstLine);
+  }
+
+  // Drops the lines, claims and held messages; lines are numbered from
+  // firstLine.
+  void Renumber(int64_t firstLine) {
     if (held_) held_->clear();
+    claims_.clear();
     row_ = firstLine - 1;
     dataLines_ = 0;
     firstDataLine_ = 0;
@@ -464,6 +513,13 @@ class CsvLoad {
   int64_t takenLines_ = 0;  // data lines whose values TakeParsed moved out
   size_t linesLeft_ = 0;  // data lines the columns have room for
   bool stopped_ = false;
+  // Room claimed for runs not joined yet, oldest first: where it starts in
+  // each column, and where each column ended right after the claim.
+  struct Claimed {
+    std::vector<float*> starts;
+    std::vector<ColumnBuilder::Mark> marks;
+  };
+  std::deque<Claimed> claims_;
 };
 
 class StreamReader : public ByteReader {
@@ -516,7 +572,7 @@ const char* CsvLines::Parse(const char* first, const char* last, bool fileEnd) {
   return state_->load.Lines(first, last, fileEnd);
 }
 
-void CsvLines::Reserve(int64_t lines) { state_->load.Reserve(lines); }
+std::optional<CsvRoom> CsvLines::Claim(int64_t lines) { return state_->load.Claim(lines); }
 
 void CsvLines::Stop(const std::string& reason) {
   if (!state_->load.stopped()) state_->load.Stop(reason);
@@ -525,6 +581,7 @@ void CsvLines::Stop(const std::string& reason) {
 void CsvLines::Append(const CsvLines& next) { state_->load.Append(next.state_->load, next.state_->notes); }
 
 void CsvLines::Restart(int64_t firstLine) { state_->load.Restart(firstLine); }
+void CsvLines::Restart(int64_t firstLine, const CsvRoom& room) { state_->load.Restart(firstLine, room); }
 
 void CsvLines::TakeParsed(std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers) {
   state_->load.TakeParsed(columns, rownumbers);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,13 @@ struct CsvNote {
   std::string reason;
 };
 
+// Room claimed in a file's columns for the values of lines data lines
+// parsed apart: where they go in each column, by CsvColumnNames.
+struct CsvRoom {
+  int64_t lines = 0;
+  std::vector<float*> columns;
+};
+
 // The CSV reader of LoadCsv on runs of lines handed in by the caller, so
 // that parts of a file can be parsed apart (on other threads, or as a file
 // grows) and joined in file order with the same values, line numbers and
@@ -128,26 +136,33 @@ class CsvLines {
   // stop.
   const char* Parse(const char* first, const char* last, bool fileEnd);
 
-  // Makes room for the values of lines more data lines at once, one block
-  // per column, for a caller that knows how many lines come (a bound is
-  // enough): few, large blocks instead of many growing ones.
-  void Reserve(int64_t lines);
+  // Claims room for the values of lines data lines after those parsed or
+  // claimed so far, for a run parsed apart into it (Restart) and joined
+  // later (Append), which then copies nothing: nullopt, claiming nothing,
+  // when the budget or the system refuses a block.
+  std::optional<CsvRoom> Claim(int64_t lines);
 
   // Ends reading with "Stopped reading <file> at line <n>: <reason>" for
   // the line after those parsed (a read error).
   void Stop(const std::string& reason);
 
   // Joins a run that holds the lines right after these, parsed with
-  // firstLine 1: a copy of its values follows these, its line numbers are
-  // shifted to follow these lines and its held messages are given (printed,
-  // or held here) in order. Nothing is joined once this has stopped; it
-  // stops when next had stopped, and before next's first line when there is
-  // no memory for its values.
+  // firstLine 1 into the oldest room claimed and not joined yet: its line
+  // numbers are shifted to follow these lines and its held messages are
+  // given (printed, or held here) in order. Nothing is joined once this has
+  // stopped. When next had stopped, this stops too and gives back the room
+  // after next's lines and every later claim, so no run may still be
+  // writing into those.
   void Append(const CsvLines& next);
 
   // Starts over with data lines numbered from firstLine, as a fresh Run
   // would, but keeps the memory of the columns for the new values.
   void Restart(int64_t firstLine);
+
+  // Starts over with data lines numbered from firstLine whose values go to
+  // room, which holds exactly the lines parsed next (a run does not grow):
+  // a run that gets more lines stops there, out of memory.
+  void Restart(int64_t firstLine, const CsvRoom& room);
 
   // Moves out the values of the data lines parsed since the last take (or
   // Restart), for a reader that uses them as they come instead of

@@ -1,16 +1,18 @@
 // The CSV loader on every core. The calling thread reads: it hands the
 // skipped rows to the whole file's reader itself, then fills slots with
 // pieces of about pieceBytes that end at a line feed (the unfinished line is
-// copied to the front of the next slot) and queues them. A worker parses a
-// piece into the slot's run, numbered from 1. The calling thread joins the
-// parsed runs in file order, which copies their values into the whole
-// file's columns and prints their held messages with the lines renumbered,
-// and then frees the slot.
+// copied to the front of the next slot), counts the piece's lines, claims
+// room for their values in the whole file's columns and queues the piece.
+// A worker parses a piece into the slot's run, numbered from 1, which
+// stores the values straight into that room. The calling thread joins the
+// parsed runs in file order, which renumbers their lines and prints their
+// held messages, and then frees the slot. No value is copied on the way:
+// on two cores a copy of every value was a tenth of the load.
 //
-// Slots and their runs are reused, so the runs' memory is mapped once per
-// load: fresh memory for every piece would cost a page fault per 4 KiB, and
-// unmapping it a flush of the other cores' address caches each time, which
-// on a virtual machine shared with other work dearer than the parsing.
+// Slots are reused, so their text's memory is mapped once per load: fresh
+// memory for every piece would cost a page fault per 4 KiB, and unmapping
+// it a flush of the other cores' address caches each time, which on a
+// virtual machine shared with other work is dearer than the parsing.
 #include "graph/data/csv_pieces.h"
 
 #include <algorithm>
@@ -67,6 +69,7 @@ struct Slot {
   size_t capacity = 0;  // of text
   size_t size = 0;
   bool fileEnd = false;  // the text after its last line feed is the file's last line
+  CsvRoom room;          // where the values of its lines go
   std::optional<CsvLines> run;
 };
 
@@ -119,15 +122,16 @@ class PieceLoad {
     ready_.notify_all();
     for (std::thread& worker : workers) worker.join();
     JoinParsed();
-    // A read error comes after every line read before it.
+    // A read error or a refused claim comes after every line before it.
     if (readError) whole_.Stop(*readError);
     whole_.Register(Data, std::max(shape_.threads, 1u));
   }
 
  private:
-  // Reads all of reader into pieces: the reason when a read failed. What
-  // was read before the failure is handled as usual; only the unfinished
-  // line before it is lost, as in one pass.
+  // Reads all of reader into pieces: the reason when a read failed, or when
+  // there was no memory for a piece's values. What was read before the
+  // failure is handled as usual; only the unfinished line before a failed
+  // read is lost, as in one pass.
   std::optional<std::string> Produce(ByteReader& reader) {
     int64_t skipLeft = std::max<int64_t>(source_.SkipRows, 0);
     size_t current = TakeSlot();
@@ -184,7 +188,7 @@ class PieceLoad {
       size_t next = TakeSlot();
       Reserve(slots_[next], filled - cut, 0);
       std::memcpy(slots_[next].text.get(), text + cut, filled - cut);
-      Send(current, cut, end);
+      if (!Send(current, cut, end)) return "out of memory";
       filled -= cut;
       clean = filled;
       current = next;
@@ -230,15 +234,27 @@ class PieceLoad {
     return std::any_of(parsed_.begin(), parsed_.end(), [this](const Piece& piece) { return piece.index == joined_; });
   }
 
-  void Send(size_t slot, size_t size, bool fileEnd) {
+  // Queues the first size bytes of slot with room for their lines' values:
+  // false, queueing nothing, when there is no memory for the room. Nothing
+  // after a stop is kept, so such a piece is dropped: room claimed after
+  // the join that gave back the later room would be taken as values.
+  bool Send(size_t slot, size_t size, bool fileEnd) {
+    if (Stopped()) return true;
+    std::optional<CsvRoom> room = whole_.Claim(CountLines(slots_[slot].text.get(), size));
+    if (!room) return false;
     slots_[slot].size = size;
     slots_[slot].fileEnd = fileEnd;
-    if (shape_.threads == 0) return Parse({sent_++, slot});
+    slots_[slot].room = std::move(*room);
+    if (shape_.threads == 0) {
+      Parse({sent_++, slot});
+      return true;
+    }
     {
       std::lock_guard lock(mutex_);
       queue_.push_back({sent_++, slot});
     }
     ready_.notify_one();
+    return true;
   }
 
   // Joins the parsed runs in file order, up to the first piece still being
@@ -254,11 +270,21 @@ class PieceLoad {
         parsed_.erase(found);
       }
       // A run left empty belongs to a piece after a stop.
-      if (slots_[slot].run) whole_.Append(*slots_[slot].run);
+      const std::optional<CsvLines>& run = slots_[slot].run;
+      if (run && run->stopped()) WaitForWorkers();
+      if (run) whole_.Append(*run);
       std::lock_guard lock(mutex_);
       ++joined_;
       free_.push_back(slot);
     }
+  }
+
+  // Waits until every piece sent but the one being joined is parsed: the
+  // join of a run that stopped gives back the room of later pieces, which
+  // a worker may still be writing into.
+  void WaitForWorkers() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return joined_ + 1 + parsed_.size() == sent_; });
   }
 
   // A worker: parses pieces until the reader is done; pieces after one that
@@ -281,11 +307,8 @@ class PieceLoad {
   void Parse(const Piece& piece) {
     Slot& slot = slots_[piece.slot];
     if (piece.index < stopIndex_.load()) {
-      if (slot.run)
-        slot.run->Restart(1);
-      else
-        slot.run = CsvLines::Run(source_, memory_, 1);
-      slot.run->Reserve(CountLines(slot.text.get(), slot.size));
+      if (!slot.run) slot.run = CsvLines::Run(source_, memory_, 1);
+      slot.run->Restart(1, slot.room);
       slot.run->Parse(slot.text.get(), slot.text.get() + slot.size, slot.fileEnd);
       if (slot.run->stopped()) {
         size_t stop = stopIndex_.load();

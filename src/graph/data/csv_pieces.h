@@ -34,9 +34,9 @@ PieceShape MachinePieceShape();
 // piece that stops reading (a long line, no memory) ends the load there:
 // nothing after it is kept or printed. Where the budget runs out may lie on
 // another line than in one pass, as each piece takes its own blocks.
-// Memory: the values once, plus 2 * threads + 2 slots, each of
-// pieceBytes + kMaxLineBytes of text at most (twice pieceBytes while lines
-// are shorter than a piece) and the values of one piece.
+// Memory: the values once (the pieces are parsed straight into the
+// columns), plus 2 * threads + 2 slots, each of pieceBytes + kMaxLineBytes
+// of text at most (twice pieceBytes while lines are shorter than a piece).
 void LoadCsvPieces(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory,
                    PieceShape shape);
 
