@@ -38,6 +38,7 @@ namespace {
 
 constexpr size_t kMachinePieceBytes = 1 << 20;
 constexpr size_t kNoPiece = SIZE_MAX;
+constexpr unsigned kRegisterThreadsPerCore = 4;
 
 // The lines in [text, text + size): line feeds, and one more for a last
 // line without one. Sixteen bytes at a time: a call of memchr per line of a
@@ -124,7 +125,11 @@ class PieceLoad {
     JoinParsed();
     // A read error or a refused claim comes after every line before it.
     if (readError) whole_.Stop(*readError);
-    whole_.Register(Data, std::max(shape_.threads, 1u));
+    // A thread per column, up to four per core: making a column's series
+    // spends much of its time in the system, mapping and zeroing fresh
+    // pages, and five columns of a million lines took 25-29 ms on two
+    // threads, 17-25 on five.
+    whole_.Register(Data, kRegisterThreadsPerCore * std::max(shape_.threads, 1u));
   }
 
  private:
