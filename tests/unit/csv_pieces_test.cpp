@@ -173,6 +173,21 @@ TEST(CsvPieces, OutOfMemoryKeepsAPrefix) {
   }
 }
 
+// A stop at the end of the first piece, found while the workers parse the
+// pieces after it into room of their own: that room is given back only
+// once they are done with it, and nothing of them is kept.
+TEST(CsvPieces, StopInTheFirstPieceWhileLaterOnesAreParsed) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += std::to_string(i) + ",1.5,-2\n";
+  text += "1," + std::string(graph::kMaxLineBytes, '2') + "\n";
+  for (int i = 0; i < 100000; ++i) text += std::to_string(i) + ",0.5,7\n";
+  CSVSource source = Source(0);
+  Loaded want = Single(source, text);
+  ASSERT_NE(want.printed.find("at line 5001: line longer than"), std::string::npos);
+  for (int round = 0; round < 20; ++round)
+    ExpectSame(want, Pieces(source, text, {7, size_t(1) << 17}), "round " + std::to_string(round));
+}
+
 // addToChart takes a large file on every core; a file of a few pieces per
 // thread loads as it does in one pass.
 TEST(CsvPieces, AddToChartOnALargeFile) {
