@@ -33,7 +33,8 @@ PieceShape MachinePieceShape();
 // out as the pieces are joined, while later pieces are still parsed. A
 // piece that stops reading (a long line, no memory) ends the load there:
 // nothing after it is kept or printed. Where the budget runs out may lie on
-// another line than in one pass, as each piece takes its own blocks.
+// another line than in one pass, as room is claimed for a whole piece at
+// once.
 // Memory: the values once (the pieces are parsed straight into the
 // columns), plus 2 * threads + 2 slots, each of pieceBytes + kMaxLineBytes
 // of text at most (twice pieceBytes while lines are shorter than a piece).
