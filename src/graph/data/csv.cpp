@@ -18,7 +18,6 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,25 +294,24 @@ class CsvLoad {
 
   // Claims room for the values of lines data lines after those parsed or
   // claimed so far, for a run parsed apart (Restart with the room) and
-  // joined later (Append): nullopt, claiming nothing, when the budget or the
-  // system refuses a block.
-  std::optional<CsvRoom> Claim(int64_t lines) {
-    std::vector<ColumnBuilder::Mark> before;
-    for (const auto& column : columns_) before.push_back(column->Here());
-    Claimed claimed;
+  // joined later (Append), and puts it in room: false, claiming nothing,
+  // when the budget or the system refuses a block.
+  bool Claim(int64_t lines, CsvRoom& room) {
+    room.lines = lines;
+    room.columns.clear();
+    before_.clear();
+    for (const auto& column : columns_) before_.push_back(column->Here());
     for (size_t i = 0; i < columns_.size(); ++i) {
       float* start = columns_[i]->Claim(static_cast<size_t>(lines));
       if (start == nullptr) {
-        for (size_t j = 0; j <= i; ++j) columns_[j]->Back(before[j]);
-        return std::nullopt;
+        for (size_t j = 0; j <= i; ++j) columns_[j]->Back(before_[j]);
+        return false;
       }
-      claimed.starts.push_back(start);
-      claimed.marks.push_back(columns_[i]->Here());
+      room.columns.push_back(start);
     }
-    CsvRoom room{lines, claimed.starts};
-    claims_.push_back(std::move(claimed));
+    for (size_t i = 0; i < columns_.size(); ++i) claims_.push_back({room.columns[i], columns_[i]->Here()});
     linesLeft_ = 0;  // the claims took room the count did not know of: made anew on the next line
-    return room;
+    return true;
   }
 
   // Joins next, the run of the lines after these whose values went to the
@@ -322,16 +320,17 @@ class CsvLoad {
   // given back: no run may still be writing there.
   void Append(const CsvLoad& next, const std::vector<CsvNote>& notes) {
     if (stopped_) return;
-    Claimed claimed = std::move(claims_.front());
-    claims_.pop_front();
     for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason});
     if (dataLines_ == 0 && next.dataLines_ > 0) firstDataLine_ = row_ + next.firstDataLine_;
     dataLines_ += next.dataLines_;
     row_ += next.row_;
     stopped_ = next.stopped_;
-    if (!stopped_) return;
+    if (!stopped_) {
+      claims_.erase(claims_.begin(), claims_.begin() + static_cast<std::ptrdiff_t>(columns_.size()));
+      return;
+    }
     for (size_t i = 0; i < columns_.size(); ++i)
-      columns_[i]->KeepClaimed(claimed.marks[i], claimed.starts[i], static_cast<size_t>(next.dataLines_));
+      columns_[i]->KeepClaimed(claims_[i].after, claims_[i].start, static_cast<size_t>(next.dataLines_));
     claims_.clear();
   }
 
@@ -513,13 +512,16 @@ class CsvLoad {
   int64_t takenLines_ = 0;  // data lines whose values TakeParsed moved out
   size_t linesLeft_ = 0;  // data lines the columns have room for
   bool stopped_ = false;
-  // Room claimed for runs not joined yet, oldest first: where it starts in
-  // each column, and where each column ended right after the claim.
-  struct Claimed {
-    std::vector<float*> starts;
-    std::vector<ColumnBuilder::Mark> marks;
+  // Room claimed for runs not joined yet, oldest first, one entry per
+  // column and claim: where it starts, and where the column ended right
+  // after the claim. Kept flat, and before_ kept from claim to claim, so
+  // that a claim allocates nothing: pieces can be a few bytes each.
+  struct ColumnClaim {
+    float* start;
+    ColumnBuilder::Mark after;
   };
-  std::deque<Claimed> claims_;
+  std::deque<ColumnClaim> claims_;
+  std::vector<ColumnBuilder::Mark> before_;  // where the columns ended before a claim
 };
 
 class StreamReader : public ByteReader {
@@ -572,7 +574,7 @@ const char* CsvLines::Parse(const char* first, const char* last, bool fileEnd) {
   return state_->load.Lines(first, last, fileEnd);
 }
 
-std::optional<CsvRoom> CsvLines::Claim(int64_t lines) { return state_->load.Claim(lines); }
+bool CsvLines::Claim(int64_t lines, CsvRoom& room) { return state_->load.Claim(lines, room); }
 
 void CsvLines::Stop(const std::string& reason) {
   if (!state_->load.stopped()) state_->load.Stop(reason);

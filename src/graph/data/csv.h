@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,9 +137,9 @@ class CsvLines {
 
   // Claims room for the values of lines data lines after those parsed or
   // claimed so far, for a run parsed apart into it (Restart) and joined
-  // later (Append), which then copies nothing: nullopt, claiming nothing,
-  // when the budget or the system refuses a block.
-  std::optional<CsvRoom> Claim(int64_t lines);
+  // later (Append), which then copies nothing, and puts it in room: false,
+  // claiming nothing, when the budget or the system refuses a block.
+  bool Claim(int64_t lines, CsvRoom& room);
 
   // Ends reading with "Stopped reading <file> at line <n>: <reason>" for
   // the line after those parsed (a read error).

@@ -38,7 +38,7 @@ namespace {
 
 constexpr size_t kMachinePieceBytes = 1 << 20;
 constexpr size_t kNoPiece = SIZE_MAX;
-constexpr unsigned kRegisterThreadsPerCore = 4;
+constexpr unsigned kRegisterThreadsPerWorker = 4;
 
 // The lines in [text, text + size): line feeds, and one more for a last
 // line without one. Sixteen bytes at a time: a call of memchr per line of a
@@ -125,11 +125,11 @@ class PieceLoad {
     JoinParsed();
     // A read error or a refused claim comes after every line before it.
     if (readError) whole_.Stop(*readError);
-    // A thread per column, up to four per core: making a column's series
+    // A thread per column, up to four per worker: making a column's series
     // spends much of its time in the system, mapping and zeroing fresh
     // pages, and five columns of a million lines took 25-29 ms on two
-    // threads, 17-25 on five.
-    whole_.Register(Data, kRegisterThreadsPerCore * std::max(shape_.threads, 1u));
+    // threads, 17-25 on five. Without workers, on the reading thread alone.
+    whole_.Register(Data, std::max(kRegisterThreadsPerWorker * shape_.threads, 1u));
   }
 
  private:
@@ -245,11 +245,9 @@ class PieceLoad {
   // the join that gave back the later room would be taken as values.
   bool Send(size_t slot, size_t size, bool fileEnd) {
     if (Stopped()) return true;
-    std::optional<CsvRoom> room = whole_.Claim(CountLines(slots_[slot].text.get(), size));
-    if (!room) return false;
+    if (!whole_.Claim(CountLines(slots_[slot].text.get(), size), slots_[slot].room)) return false;
     slots_[slot].size = size;
     slots_[slot].fileEnd = fileEnd;
-    slots_[slot].room = std::move(*room);
     if (shape_.threads == 0) {
       Parse({sent_++, slot});
       return true;
