@@ -348,19 +348,6 @@ class CsvLoad {
     Renumber(firstLine);
   }
 
-  // Drops the lines, claims and held messages; lines are numbered from
-  // firstLine.
-  void Renumber(int64_t firstLine) {
-    if (held_) held_->clear();
-    claims_.clear();
-    row_ = firstLine - 1;
-    dataLines_ = 0;
-    firstDataLine_ = 0;
-    takenLines_ = 0;
-    linesLeft_ = 0;
-    stopped_ = false;
-  }
-
   // Appends the values of the data lines parsed since the last take to
   // columns (by names_) and their line numbers plus RowOffset to rownumbers
   // when RowName is set; the columns keep their largest blocks.
@@ -412,6 +399,19 @@ class CsvLoad {
   }
 
  private:
+  // Drops the lines, claims and held messages; lines are numbered from
+  // firstLine.
+  void Renumber(int64_t firstLine) {
+    if (held_) held_->clear();
+    claims_.clear();
+    row_ = firstLine - 1;
+    dataLines_ = 0;
+    firstDataLine_ = 0;
+    takenLines_ = 0;
+    linesLeft_ = 0;
+    stopped_ = false;
+  }
+
   // One line without its line end: false when there is no memory to keep
   // it, which stops reading.
   bool Line(const char* line, const char* end) {
