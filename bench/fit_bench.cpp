@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graph/view/fit.h"
+#include "graph/draw/chart_fit.h"
 
 namespace {
 

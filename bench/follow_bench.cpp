@@ -67,7 +67,7 @@
 #include "e2e_fixture.h"
 #include "graph/draw/chart.h"
 #include "graph/data/follow_watch.h"
-#include "graph/data/followed_series.h"
+#include "graph/draw/followed_series.h"
 #include "x_session.h"
 
 namespace {

@@ -57,7 +57,7 @@
 #include "bench_arguments.h"
 #include "own_memory.h"
 #include "graph/draw/frame.h"
-#include "graph/view/pick.h"
+#include "graph/draw/pick.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"

@@ -62,6 +62,7 @@
 #include "child_process.h"
 #include "graph/draw/chart.h"
 #include "graph/draw/frame.h"
+#include "graph/data/load_series.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"

@@ -10,8 +10,8 @@
 
 #include "gl_context.h"
 #include "graph/draw/chart.h"
-#include "graph/data/followed_series.h"
-#include "graph/data/reload.h"
+#include "graph/draw/followed_series.h"
+#include "graph/app/reload.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "gl_context.h"
 #include "graph/draw/frame.h"
-#include "graph/view/pick.h"
+#include "graph/draw/pick.h"
 #include "korvo/assets.h"
 #include "korvo/fbo.h"
 #include "korvo/pipeline.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "graph/view/pick.h"
+#include "graph/draw/pick.h"
 #include "korvo/fbo.h"
 
 namespace {

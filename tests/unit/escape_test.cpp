@@ -19,7 +19,7 @@
 #include "graph/draw/chart.h"
 #include "graph/data/config.h"
 #include "graph/data/csv.h"
-#include "graph/view/pick.h"
+#include "graph/draw/pick.h"
 #include "graph/data/series.h"
 #include "korvo/escape.h"
 #include "korvo/pipeline.h"

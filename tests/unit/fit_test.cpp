@@ -16,6 +16,7 @@
 
 #include "graph/view/controls.h"
 #include "graph/view/fit.h"
+#include "graph/draw/chart_fit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "graph/view/help.h"
+#include "graph/app/help.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "graph/draw/chart.h"
-#include "graph/data/load_beside.h"
+#include "graph/app/load_beside.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graph/draw/chart.h"
-#include "graph/view/pick.h"
+#include "graph/draw/pick.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "graph/view/fit.h"
-#include "graph/view/press_keys.h"
+#include "graph/app/press_keys.h"
+#include "graph/draw/chart_fit.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/data/config.h"
+#include "graph/view/fit.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The optional top-level record View of the chart configuration: how the
-// view starts (fitted to the data, or showing a given range) and whether
+// view starts (fitted to the data, or showing a given range: RangeView in fit.h) and whether
 // the value readout starts on. Absent, the view starts as NewChartView and
 // the readout off. Decoded with the configuration's key rules and types
 // (korvo/json.h). Pure logic, no GL.
@@ -7,7 +7,6 @@
 
 #include <span>
 
-#include "graph/view/view.h"
 #include "korvo/json.h"
 #include "korvo/result.h"
 
@@ -28,11 +27,5 @@ std::span<const korvo::JsonField<ViewConfig>> JsonFields(const ViewConfig*);
 // Refuses an empty range: "View: empty x range, XMin must be less than
 // XMax" (or y, YMin, YMax). The default range passes.
 korvo::Status CheckViewConfig(const ViewConfig& config);
-
-// The view that shows XMin..XMax and YMin..YMax across the window, angles
-// 0, z as on a fresh view. The default range gives NewChartView exactly.
-// A range so small or so large that a scale leaves single precision gives
-// a view that is not Usable (fit.h).
-ChartView RangeView(const ViewConfig& config);
 
 }  // namespace graph

@@ -45,13 +45,6 @@ struct Chart {
 // in double and rounded to single, times strength in single precision.
 std::array<float, 3> ColorShiftFor(double u, float strength);
 
-// The series of a decoded configuration: CSV sources (their errors
-// printed, loading goes on), constant sources ("Multiple data sources called
-// <name> (ignoring constant definition)" for a taken name), and the series
-// "Zero" if no source defined it. Makes no GL calls and touches nothing
-// shared but standard output, so it may run on a thread of its own.
-SeriesMap LoadSeries(const Config& config);
-
 // The chart of a decoded configuration over its series (from LoadSeries):
 // the plots in file order, each set up and given its colour shift. Needs a
 // current GL context.
@@ -59,10 +52,6 @@ Chart BuildChart(const Config& config, SeriesMap data);
 
 // BuildChart(config, LoadSeries(config)). Needs a current GL context.
 Chart BuildChart(const Config& config);
-
-// Reads and decodes the configuration file. Fails when the file cannot be
-// read or decoded; the error names the file.
-korvo::Result<Config> ConfigFromFile(const std::string& filename);
 
 // Reads and decodes the configuration file, then builds the chart. Fails,
 // before any CSV file is opened or GL object made, when the file cannot be

@@ -1,5 +1,5 @@
-// Fitting the view: extents of plots from their series' ranges, and the
-// placement of those extents in the window.
+// Fitting the view: the placement of extents in the window, and the view of
+// a range.
 #include "graph/view/fit.h"
 
 #include <algorithm>
@@ -10,12 +10,14 @@ namespace graph {
 
 namespace {
 
-// Channel positions in Plot::Values.
-enum Channel : size_t { kX = 0, kY = 1, kZ = 2, kS = 3, kCY = 8, kMinY = 9, kMaxY = 10 };
+// Scale and translation that map min..max onto -1..1, in double so that
+// the rounding to single precision happens once. The translation is formed
+// as 0 - centre so that a centred range gives +0, as NewChartView does.
+void Place(float min, float max, float& scale, float& translate) {
+  scale = float(2.0 / (double(max) - double(min)));
+  translate = float(0.0 - (double(min) + double(max)) / 2);
+}
 
-constexpr float kSmallestHalfSide = 1.0f / 256;
-// Squares larger than this still leave room for their centres.
-constexpr float kLargestMargin = 0.8f;
 // Below this magnitude of the scales' product the view cannot be inverted.
 constexpr double kSingular = 1e-20;
 // The product aimed at when scalez is raised, clear of kSingular.
@@ -23,38 +25,7 @@ constexpr double kInvertible = 1e-18;
 // The depth a fitted point may reach: well inside the clip at 1000.
 constexpr double kDepthReach = 900;
 
-// The range of the series named by channel k; 0 for a name without series.
-FiniteRange RangeOf(const Plot& plot, const SeriesMap& data, size_t k) {
-  FiniteRange range;
-  if (k >= plot.Values.size()) return range;
-  if (auto found = data.find(plot.Values[k]); found != data.end()) return found->second->Range();
-  range.Add(0.0f);
-  return range;
-}
-
 }  // namespace
-
-PlotExtent ExtentOf(const Plot& plot, const SeriesMap& data) {
-  PlotExtent extent;
-  const bool scatter = plot.Style == "Scatter", line = plot.Style == "Line", candle = plot.Style == "Candle";
-  if (plot.NumData == 0 || !(scatter || line || candle)) return extent;
-  extent.x.range = RangeOf(plot, data, kX);
-  extent.y.range = RangeOf(plot, data, kY);
-  extent.z.range = RangeOf(plot, data, kZ);
-  const FiniteRange size = RangeOf(plot, data, kS);
-  if (scatter) {
-    const float half = size.Empty() ? kSmallestHalfSide : std::clamp(size.max, kSmallestHalfSide, kLargestMargin);
-    extent.x.margin = extent.y.margin = half;
-  }
-  if (candle) {
-    if (!size.Empty() && !extent.x.range.Empty()) {
-      const float body = std::max(std::fabs(size.min), std::fabs(size.max)) / 2;
-      extent.x.range = {extent.x.range.min - body, extent.x.range.max + body};
-    }
-    for (size_t k : {kCY, kMinY, kMaxY}) extent.y.range.Add(RangeOf(plot, data, k));
-  }
-  return extent;
-}
 
 std::optional<AxisPlacement> PlaceAxis(const std::vector<AxisSpan>& spans, double fill) {
   struct Span {
@@ -133,17 +104,16 @@ bool Usable(const ChartView& view) {
   return std::fabs(double(view.scalex * view.scaley * view.scalez)) >= kSingular;
 }
 
-ChartView FitChart(const Chart& chart, const ChartView& current) {
-  std::vector<PlotExtent> extents;
-  for (const Plot& plot : chart.Plots)
-    if (!plot.Hide) extents.push_back(ExtentOf(plot, chart.Data));
+ChartView FitView(const std::vector<PlotExtent>& extents, const ChartView& current) {
   if (std::optional<ChartView> fitted = FitExtents(extents)) return *fitted;
   return Usable(current) ? current : NewChartView();
 }
 
-ChartView InitialView(const Chart& chart) {
-  if (chart.ViewSetup.Fit) return FitChart(chart, NewChartView());
-  return RangeView(chart.ViewSetup);
+ChartView RangeView(const ViewConfig& config) {
+  ChartView view = NewChartView();
+  Place(config.XMin, config.XMax, view.scalex, view.translatex);
+  Place(config.YMin, config.YMax, view.scaley, view.translatey);
+  return view;
 }
 
 }  // namespace graph

@@ -1,23 +1,24 @@
-// Fitting the view to the data: the view that shows the visible plots'
-// points filling the window with a margin of 5 % on each side, turns
-// undone. Each plot contributes the finite range of the series its channels
-// read, gathered when the series were loaded, so a fit reads no values and
-// costs the same at ten points as at ten million. Makes no GL calls (the
-// chart records it reads carry GL names, which it does not touch).
+// Fitting the view to extents: the view that shows them filling the window
+// with a margin of 5 % on each side, turns undone; and the view of a given
+// range. Extents come from the finite ranges of series, gathered when they
+// were loaded (chart_fit.h), so a fit reads no values and costs the same at
+// ten points as at ten million. Pure logic, no GL.
 #pragma once
 
 #include <optional>
 #include <vector>
 
-#include "graph/draw/chart.h"
-#include "graph/draw/plot.h"
 #include "graph/data/series.h"
+#include "graph/data/view_config.h"
 #include "graph/view/view.h"
 
 namespace graph {
 
 // Where a fitted view puts the data's edges: clip coordinates -0.9 and 0.9.
 inline constexpr double kFitFill = 0.9;
+// The largest margin a span takes: squares larger than this still leave
+// room for their centres.
+inline constexpr float kLargestMargin = 0.8f;
 
 // What one plot needs along one axis: the finite range of its coordinates
 // (chart units) and how far its marks reach beyond them on screen (clip
@@ -31,14 +32,6 @@ struct AxisSpan {
 struct PlotExtent {
   AxisSpan x, y, z;
 };
-
-// The extent of a plot from the ranges of the series its channels name:
-// X and Y (candles: X widened by half the largest body width |S|, and Y
-// over Y, CY, MinY and MaxY), Z; scatter squares add their largest half
-// side S, at least 1/256, at most 0.8, as a margin. A channel naming no
-// series reads 0. Nothing (all spans empty) for a plot without points or
-// of a style that is never drawn. Uses the plot's Values, Style, NumData.
-PlotExtent ExtentOf(const Plot& plot, const SeriesMap& data);
 
 // Scale and translation along one axis: clip = scale * (chart + translate).
 struct AxisPlacement {
@@ -64,14 +57,15 @@ std::optional<ChartView> FitExtents(const std::vector<PlotExtent>& extents);
 // coordinates.
 bool Usable(const ChartView& view);
 
-// The view for the fit key: every field rebuilt from the extents of the
-// plots not hidden. Without finite data, current is kept when Usable, and
-// the initial view (NewChartView) replaces it otherwise, so a fit always
-// ends in a usable view.
-ChartView FitChart(const Chart& chart, const ChartView& current);
+// The view for the fit key over the extents of the plots shown: fitted
+// (FitExtents); without finite data, current when Usable, else the initial
+// view (NewChartView), so a fit always ends in a usable view.
+ChartView FitView(const std::vector<PlotExtent>& extents, const ChartView& current);
 
-// The view the run starts with, by the chart's ViewSetup: fitted
-// (FitChart from NewChartView) when Fit is true, else RangeView.
-ChartView InitialView(const Chart& chart);
+// The view that shows XMin..XMax and YMin..YMax across the window, angles
+// 0, z as on a fresh view. The default range gives NewChartView exactly.
+// A range so small or so large that a scale leaves single precision gives
+// a view that is not Usable (fit.h).
+ChartView RangeView(const ViewConfig& config);
 
 }  // namespace graph

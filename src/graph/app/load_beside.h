@@ -13,6 +13,7 @@
 
 #include "graph/data/config.h"
 #include "graph/data/series.h"
+#include "graph/data/load_series.h"
 #include "korvo/result.h"
 
 namespace graph {

@@ -1,6 +1,6 @@
 // Carrying the isolation over to a reloaded chart, and releasing the GL
 // objects of the chart it replaces.
-#include "graph/data/reload.h"
+#include "graph/app/reload.h"
 
 #include <map>
 #include <string>

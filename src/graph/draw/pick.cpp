@@ -1,6 +1,6 @@
 // Point picking: the nine probes, the plot that owns an id, and the change
 // of visibility that isolates it.
-#include "graph/view/pick.h"
+#include "graph/draw/pick.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The worker thread that reads the chart's configuration and series.
-#include "graph/data/load_beside.h"
+#include "graph/app/load_beside.h"
 
 #include <exception>
 #include <optional>
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "graph/draw/chart.h"
+#include "graph/data/load_series.h"
 
 namespace graph {
 

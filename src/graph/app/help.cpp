@@ -1,5 +1,5 @@
 // The help text and the version line.
-#include "graph/view/help.h"
+#include "graph/app/help.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The X event queue searched for a press of Q on the viewer's window.
-#include "graph/view/quit_key.h"
+#include "graph/app/quit_key.h"
 
 #include <X11/Xlib.h>
 

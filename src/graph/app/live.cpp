@@ -1,13 +1,15 @@
 // Reload on R and the followed files, between the frames of the loop.
-#include "graph/data/live.h"
+#include "graph/app/live.h"
 
 #include <chrono>
 #include <utility>
 
 #include "graph/view/fit.h"
-#include "graph/data/load_beside.h"
+#include "graph/app/load_beside.h"
 #include "graph/view/redraw.h"
-#include "graph/data/reload.h"
+#include "graph/app/reload.h"
+#include "graph/draw/chart_fit.h"
+#include "graph/data/load_series.h"
 #include "korvo/print.h"
 
 namespace graph {

@@ -1,6 +1,6 @@
 // The window's keyboard, mouse, scroll wheel and repaint requests through
 // GLFW.
-#include "graph/view/glfw_input.h"
+#include "graph/app/glfw_input.h"
 
 namespace graph {
 

@@ -1,15 +1,11 @@
-// Followed series: claiming their names at load, appending to them and
-// growing their GL buffers, and the plots' counts and pick ranges after.
-#include "graph/data/followed_series.h"
+// Followed series: appending to them and growing their GL buffers, and the
+// plots' counts and pick ranges after.
+#include "graph/draw/followed_series.h"
 
 #include <algorithm>
-#include <unistd.h>
 
-#include "graph/data/csv.h"
 #include "korvo/err.h"
-#include "korvo/escape.h"
 #include "korvo/gl.h"
-#include "korvo/print.h"
 
 namespace graph {
 
@@ -17,16 +13,6 @@ namespace {
 
 // The smallest capacity a grown buffer gets, in values.
 constexpr uint64_t kFirstCapacity = 1024;
-
-void Claim(SeriesMap& Data, const std::string& name, const char* what, const CSVSource& source,
-           std::unique_ptr<FollowedSeries> series) {
-  if (Data.contains(name)) {
-    korvo::Println("Multiple data sources called", korvo::EscapeName(name), what, korvo::EscapeName(source.Filename),
-                   ")");
-    return;
-  }
-  Data.emplace(name, std::move(series));
-}
 
 // Points every plot channel that reads series at buffer instead.
 void RepointPlots(const Chart& chart, const DataSeries& series, GLuint buffer) {
@@ -75,19 +61,6 @@ void Append(Chart& chart, FollowedSeries& series, std::span<const float> values,
 }
 
 }  // namespace
-
-korvo::Status RegisterFollowedSource(const CSVSource& source, size_t sourceindex, SeriesMap& Data) {
-  korvo::Result<int> descriptor = OpenDataFile(source.Filename);
-  if (!descriptor) return korvo::Fail(descriptor.error());
-  close(*descriptor);
-  const std::vector<std::string> names = CsvColumnNames(source);
-  for (size_t i = 0; i < names.size(); ++i)
-    Claim(Data, names[i], "(ignoring definition from", source, std::make_unique<FollowedSeries>(sourceindex, i));
-  if (!source.RowName.empty())
-    Claim(Data, source.RowName, "(ignoring row name definition from", source,
-          std::make_unique<FollowedSeries>(sourceindex, FollowedSeries::kRowNumbers));
-  return {};
-}
 
 void AppendBatch(Chart& chart, size_t sourceindex, const FollowBatch& batch, AppendCounters& counters) {
   for (auto& [name, entry] : chart.Data) {

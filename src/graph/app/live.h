@@ -18,9 +18,9 @@
 #include "graph/data/config.h"
 #include "graph/data/follow_pace.h"
 #include "graph/data/follow_watch.h"
-#include "graph/data/followed_series.h"
+#include "graph/draw/followed_series.h"
 #include "graph/draw/frame.h"
-#include "graph/view/press_keys.h"
+#include "graph/app/press_keys.h"
 #include "graph/view/view.h"
 
 namespace graph {

@@ -1,0 +1,39 @@
+// A configuration's series, and reading a configuration file.
+#include "graph/data/load_series.h"
+
+#include <memory>
+
+#include "graph/data/csv.h"
+#include "graph/data/followed_source.h"
+#include "korvo/escape.h"
+#include "korvo/print.h"
+
+namespace graph {
+
+SeriesMap LoadSeries(const Config& config) {
+  SeriesMap data;
+  for (size_t i = 0; i < config.CSVSources.size(); ++i) {
+    const CSVSource& source = config.CSVSources[i];
+    // A followed file is read by its follower once the chart stands.
+    auto loaded = Followed(config, source) ? RegisterFollowedSource(source, i, data) : source.addToChart(data);
+    if (!loaded) korvo::Println(loaded.error().text);
+  }
+  for (const ConstSource& source : config.ConstSources) {
+    if (data.contains(source.Name)) {
+      korvo::Println("Multiple data sources called", korvo::EscapeName(source.Name), "(ignoring constant definition)");
+      continue;
+    }
+    data.emplace(source.Name, std::make_unique<DataSeriesConst>(source.Value));
+  }
+  if (!data.contains("Zero")) data.emplace("Zero", std::make_unique<DataSeriesConst>(0.0f));
+  return data;
+}
+
+korvo::Result<Config> ConfigFromFile(const std::string& filename) {
+  auto text = ReadWholeDataFile(filename);
+  if (!text) return korvo::Fail(text.error());
+  // The file name only labels the messages.
+  return DecodeConfig(*text, korvo::EscapeName(filename));
+}
+
+}  // namespace graph

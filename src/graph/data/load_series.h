@@ -1,0 +1,25 @@
+// Reading a chart configuration file and the series it names: decoding
+// (config.h), then every CSV source (csv.h), followed sources claimed
+// (followed_source.h), and the constant sources. Makes no GL calls.
+#pragma once
+
+#include <string>
+
+#include "graph/data/config.h"
+#include "graph/data/series.h"
+#include "korvo/result.h"
+
+namespace graph {
+
+// The series of a decoded configuration: CSV sources (their errors
+// printed, loading goes on), constant sources ("Multiple data sources called
+// <name> (ignoring constant definition)" for a taken name), and the series
+// "Zero" if no source defined it. Makes no GL calls and touches nothing
+// shared but standard output, so it may run on a thread of its own.
+SeriesMap LoadSeries(const Config& config);
+
+// Reads and decodes the configuration file. Fails when the file cannot be
+// read or decoded; the error names the file.
+korvo::Result<Config> ConfigFromFile(const std::string& filename);
+
+}  // namespace graph
