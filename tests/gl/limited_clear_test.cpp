@@ -136,6 +136,24 @@ void PlantSentinels(const korvo::Fbo& fbo) {
   }
 }
 
+// A Target entered with the viewport (0, 0, 100, 100) and cleared with
+// lines `linewidth` wide in force, then given its sentinels.
+korvo::Fbo ClearedTargetWithSentinels(float linewidth) {
+  korvo::Fbo fbo = Target();
+  fbo.RenderTarget(0, 0, 100, 100);
+  fbo.SetLineWidth(linewidth);
+  fbo.Clear();
+  PlantSentinels(fbo);
+  return fbo;
+}
+
+// The identifiers after a clear: 0, but for the sentinel where it is kept.
+std::vector<uint32_t> ClearedIds(bool sentinelkept) {
+  std::vector<uint32_t> ids(size_t(kSide) * kTall, 0);
+  if (sentinelkept) ids.back() = kSentinelId;
+  return ids;
+}
+
 struct Viewport {
   int x, y, width, height;
 };
@@ -186,71 +204,53 @@ TEST_F(LimitedClearTest, LimitedClearsLeaveWhatWholeClearsLeaveAsTheViewportsShr
 
 // Which clears stay within what was drawn: a sentinel set after a clear,
 // where nothing draws, outlives the next clear only when that clear is
-// limited. Limited or whole, everything drawn is cleared.
+// limited. Limited or whole, everything drawn is cleared. Each case draws
+// a cover and an edge line between its steps before and after, the line
+// 21 pixels wide from before the clear on: what the clear keeps recorded
+// and what entering records reach as far as the line.
 TEST_F(LimitedClearTest, ClearsStayWithinWhatWasDrawnWhereTheFboKnowsIt) {
   korvo::Shader program = CoverProgram();
+  using Step = std::function<void(korvo::Fbo&)>;
   const struct {
     const char* what;
-    std::function<void(korvo::Fbo&)> draw;
+    Step before, after;
     bool limited;
   } cases[] = {
-      {"entered with a viewport",
-       [&](korvo::Fbo& fbo) {
-         fbo.RenderTarget(0, 0, 300, 200);
-         DrawCoverAndEdge(program, 3, 0.5f, &fbo);
-       },
-       true},
+      {"entered with a viewport", [](korvo::Fbo& fbo) { fbo.RenderTarget(0, 0, 300, 200); }, {}, true},
       // The clear keeps the viewport in force recorded.
-      {"drawn after the clear without setting the viewport again",
-       [&](korvo::Fbo&) { Draw(program, 9, {0.25f, 0.75f, 0.5f, 1.0f}, false); }, true},
+      {"drawn after the clear without setting the viewport again", {}, {}, true},
       {"entered with its own viewport, replaced before drawing",
-       [&](korvo::Fbo& fbo) {
+       [](korvo::Fbo& fbo) {
          fbo.RenderTarget();
          fbo.SetViewport(0, 0, 50, 60);
-         DrawCoverAndEdge(program, 3, 0.5f, &fbo);
        },
-       false},
-      {"drawn with its own viewport, replaced afterwards",
-       [&](korvo::Fbo& fbo) {
-         fbo.RenderTarget();
-         DrawCoverAndEdge(program, 3, 0.5f, &fbo);
-         fbo.SetViewport(0, 0, 50, 60);
-       },
-       false},
+       {}, false},
+      {"drawn with its own viewport, replaced afterwards", [](korvo::Fbo& fbo) { fbo.RenderTarget(); },
+       [](korvo::Fbo& fbo) { fbo.SetViewport(0, 0, 50, 60); }, false},
       {"entered with a viewport GL refuses, drawn with the one before",
-       [&](korvo::Fbo& fbo) {
+       [](korvo::Fbo& fbo) {
          fbo.RenderTarget(0, 0, -1, 10);
          EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
-         DrawCoverAndEdge(program, 3, 0.5f, &fbo);
        },
-       false},
-      {"a new clear colour",
-       [&](korvo::Fbo& fbo) {
-         DrawCoverAndEdge(program, 3, 0.5f, &fbo);
-         glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-       },
-       false},
+       {}, false},
+      {"a new clear colour", {}, [](korvo::Fbo&) { glClearColor(0.0f, 0.0f, 1.0f, 1.0f); }, false},
       {"an attachment added",
-       [&](korvo::Fbo& fbo) {
+       [](korvo::Fbo& fbo) {
          fbo.AddDepthTex();
          fbo.RenderTarget(0, 0, 100, 100);
-         DrawCoverAndEdge(program, 3, 0.5f, &fbo);
        },
-       false},
+       {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    korvo::Fbo fbo = Target();
-    fbo.RenderTarget(0, 0, 100, 100);
+    korvo::Fbo fbo = ClearedTargetWithSentinels(21.0f);
+    if (c.before) c.before(fbo);
+    Draw(program, 3, {0.5f, 0.5f, 0.5f, 1.0f}, false);
+    Draw(program, 3, {1.0f, 1.0f, 0.5f, 1.0f}, true);
+    if (c.after) c.after(fbo);
+    ASSERT_NE(fbo.ReadUint32(1), ClearedIds(true)) << "nothing was drawn";
     fbo.Clear();
-    PlantSentinels(fbo);
-    std::vector<uint32_t> cleared(size_t(kSide) * kTall, 0);
-    cleared.back() = kSentinelId;
-    c.draw(fbo);
-    ASSERT_NE(fbo.ReadUint32(1), cleared) << "nothing was drawn";
-    fbo.Clear();
-    if (!c.limited) cleared.back() = 0;
-    EXPECT_EQ(fbo.ReadUint32(1), cleared);
+    EXPECT_EQ(fbo.ReadUint32(1), ClearedIds(c.limited));
     GLfloat clearcolour[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clearcolour);
     std::vector<uint8_t> colours;
@@ -259,6 +259,7 @@ TEST_F(LimitedClearTest, ClearsStayWithinWhatWasDrawnWhereTheFboKnowsIt) {
     if (c.limited) std::copy_n(std::array<uint8_t, 4>{0, 255, 0, 255}.begin(), 4, colours.end() - 4);
     EXPECT_TRUE(Colours(fbo) == colours);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glLineWidth(1.0f);
   }
 }
 
@@ -331,10 +332,7 @@ TEST_F(LimitedClearTest, WideLinesReachPastTheirViewportAndAreClearedAllTheSame)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    korvo::Fbo fbo = Target();
-    fbo.RenderTarget(0, 0, 10, 10);
-    fbo.Clear();
-    PlantSentinels(fbo);
+    korvo::Fbo fbo = ClearedTargetWithSentinels(1.0f);
     const Viewport& v = c.viewport;
     if (c.setBeforeEntering) glLineWidth(c.width);
     fbo.RenderTarget(v.x, v.y, v.width, v.height);
@@ -344,9 +342,7 @@ TEST_F(LimitedClearTest, WideLinesReachPastTheirViewportAndAreClearedAllTheSame)
     std::vector<uint32_t> ids = fbo.ReadUint32(1);
     ASSERT_NE(ids[size_t(v.y + v.height / 2) * kSide + c.pastx], 0u) << "the line does not reach there on this driver";
     fbo.Clear();
-    std::vector<uint32_t> cleared(size_t(kSide) * kTall, 0);
-    cleared.back() = kSentinelId;
-    EXPECT_EQ(fbo.ReadUint32(1), cleared);
+    EXPECT_EQ(fbo.ReadUint32(1), ClearedIds(true));
   }
 }
 
