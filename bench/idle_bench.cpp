@@ -19,12 +19,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "bench_arguments.h"
 #include "child_process.h"
 #include "e2e_fixture.h"
+#include "viewer_fixture.h"
 #include "x_session.h"
 
 namespace {
@@ -40,8 +40,7 @@ std::string viewer = TARNEL_BINARY;
 // header). Fails with the harness's error text.
 korvo::Status StartQuiet(e2e::XSession& session, const std::string& chart) {
   korvo::Status ran = e2e::ConnectWhenServerAccepts(session);
-  if (ran) ran = session.Launch({.program = viewer, .args = {chart}, .workdir = TARNEL_SOURCE_DIR});
-  if (ran) ran = session.WaitForWindow("Tarnel", 120s);
+  if (ran) ran = LaunchViewer(session, viewer, chart, 120s);
   // No repaint is asked for: its frame could fall into the watch. Waits
   // for the first frame, then until a stretch of 3 s passes without a
   // frame and with less than 0.1 s of processor time (a frame still
@@ -62,10 +61,7 @@ korvo::Status StartQuiet(e2e::XSession& session, const std::string& chart) {
 }
 
 void BM_Idle(benchmark::State& state, const std::string& chart, const std::string& needed) {
-  if (!needed.empty() && !std::filesystem::exists(needed)) {
-    state.SkipWithError(("missing " + needed + "; run examples/large/make-chart.sh first").c_str());
-    return;
-  }
+  if (!ChartDataMade(state, needed)) return;
   double cpu = 0, frames = 0;
   for (auto _ : state) {
     e2e::XSession session;

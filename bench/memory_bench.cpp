@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -37,6 +38,7 @@
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -48,27 +50,14 @@ double StatusMib(const char* field) { return double(e2e::ProcessStatusKib(0, fie
 
 void BM_Memory(benchmark::State& state) {
   for (auto _ : state) {
-    if (!glfwInit()) {
-      state.SkipWithError("no X display (run under xvfb-run)");
-      return;
-    }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(800, 600, "Tarnel memory benchmark", nullptr, nullptr);
-    if (!window) {
-      state.SkipWithError("cannot create the window");
-      return;
-    }
-    glfwMakeContextCurrent(window);
+    HiddenViewerWindow window(state, "Tarnel memory benchmark");
+    if (!window) return;
     glfwSwapInterval(0);
     state.counters["window_MB"] = StatusMib("VmRSS");
 
-    korvo::Result<graph::Scene> made = graph::NewScene();
-    if (!made) {
-      state.SkipWithError(made.error().text.c_str());
-      return;
-    }
-    graph::Scene scene = std::move(*made);
-    glFinish();
+    std::optional<graph::Scene> made = NewSceneOrSkip(state);
+    if (!made) return;
+    graph::Scene& scene = *made;
     state.counters["pipeline_MB"] = StatusMib("VmRSS");
 
     auto chart = graph::ChartFromConfigFile(chartpath);
@@ -95,7 +84,7 @@ void BM_Memory(benchmark::State& state) {
     graph::ChartView view = graph::NewChartView();
     for (int frame = 1; frame <= 25; ++frame) {
       graph::DrawFrame(scene, view, 800, 600);
-      glfwSwapBuffers(window);
+      glfwSwapBuffers(window.get());
       glFinish();
       if (frame == 1 || frame == 3 || frame == 25)
         state.counters["frame" + std::to_string(frame) + "_MB"] = StatusMib("VmRSS");

@@ -54,6 +54,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <X11/keysym.h>
@@ -66,7 +67,7 @@
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
-#include "e2e_fixture.h"
+#include "viewer_fixture.h"
 #include "x_session.h"
 
 namespace {
@@ -84,20 +85,13 @@ std::string EmptyChart() {
 std::string viewer = TARNEL_BINARY;
 
 void BM_StartUp(benchmark::State& state, const std::string& chart, const std::string& needed) {
-  if (!needed.empty() && !std::filesystem::exists(needed)) {
-    state.SkipWithError(("missing " + needed + "; run examples/large/make-chart.sh first").c_str());
-    return;
-  }
+  if (!ChartDataMade(state, needed)) return;
   double rss = 0, hwm = 0;
   for (auto _ : state) {
     e2e::XSession session;
-    if (korvo::Status connected = e2e::ConnectWhenServerAccepts(session); !connected) {
-      state.SkipWithError(connected.error().text.c_str());
-      return;
-    }
+    if (!ConnectOrSkip(state, session)) return;
     auto start = Clock::now();
-    korvo::Status ran = session.Launch({.program = viewer, .args = {chart}, .workdir = TARNEL_SOURCE_DIR});
-    if (ran) ran = session.WaitForWindow("Tarnel", 120s);
+    korvo::Status ran = LaunchViewer(session, viewer, chart, 120s);
     if (ran) ran = session.WaitFrames(1, 120s);
     auto end = Clock::now();
     if (!ran) {
@@ -114,14 +108,7 @@ void BM_StartUp(benchmark::State& state, const std::string& chart, const std::st
 }
 
 void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const std::string& needed) {
-  if (!needed.empty() && !std::filesystem::exists(needed)) {
-    state.SkipWithError(("missing " + needed + "; run examples/large/make-chart.sh first").c_str());
-    return;
-  }
-  if (!glfwInit()) {
-    state.SkipWithError("no X display (run under xvfb-run)");
-    return;
-  }
+  if (!ChartDataMade(state, needed)) return;
   std::filesystem::current_path(TARNEL_SOURCE_DIR);
   std::map<std::string, double> totals;
   double firstframe = -1;
@@ -133,14 +120,8 @@ void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const st
   for (auto _ : state) {
     auto start = Clock::now();
     auto since = start;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(800, 600, "Tarnel start-up steps", nullptr, nullptr);
-    if (!window) {
-      state.SkipWithError("cannot create the window");
-      return;
-    }
-    glfwMakeContextCurrent(window);
-    (void)epoxy_gl_version();
+    HiddenViewerWindow window(state, "Tarnel start-up steps");
+    if (!window) return;
     lap("window_ms", since);
     auto config = graph::ConfigFromFile(chart);
     if (!config) {
@@ -150,48 +131,35 @@ void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const st
     lap("config_ms", since);
     graph::SeriesMap series = graph::LoadSeries(*config);
     lap("series_ms", since);
-    korvo::Result<graph::Scene> made = graph::NewScene();
-    if (!made) {
-      state.SkipWithError(made.error().text.c_str());
-      return;
-    }
-    graph::Scene scene = std::move(*made);
-    glFinish();
+    std::optional<graph::Scene> made = NewSceneOrSkip(state);
+    if (!made) return;
+    graph::Scene& scene = *made;
     lap("pipeline_ms", since);
     scene.chart = graph::BuildChart(*config, std::move(series));
     glFinish();
     lap("plots_ms", since);
     graph::DrawFrame(scene, graph::NewChartView(), 800, 600);
-    glfwSwapBuffers(window);
+    glfwSwapBuffers(window.get());
     glFinish();
     lap("frame_ms", since);
     if (firstframe < 0) firstframe = totals["frame_ms"];
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     graph::DrawFrame(scene, graph::NewChartView(), 800, 600);
-    glfwSwapBuffers(window);
+    glfwSwapBuffers(window.get());
     glFinish();
     lap("again_ms", since);
-    glfwMakeContextCurrent(nullptr);
-    glfwDestroyWindow(window);
   }
   for (const auto& [step, total] : totals) state.counters[step] = total / double(state.iterations());
   state.counters["first_frame_ms"] = firstframe;
 }
 
 void BM_QuitWhileDrawing(benchmark::State& state, const std::string& chart, const std::string& needed) {
-  if (!needed.empty() && !std::filesystem::exists(needed)) {
-    state.SkipWithError(("missing " + needed + "; run examples/large/make-chart.sh first").c_str());
-    return;
-  }
+  if (!ChartDataMade(state, needed)) return;
   double frames = 0;
   for (auto _ : state) {
     e2e::XSession session;
-    if (korvo::Status connected = e2e::ConnectWhenServerAccepts(session); !connected) {
-      state.SkipWithError(connected.error().text.c_str());
-      return;
-    }
-    korvo::Status ran = session.Launch({.program = viewer, .args = {chart}, .workdir = TARNEL_SOURCE_DIR});
-    if (ran) ran = session.WaitForWindow("Tarnel", 600s);
+    if (!ConnectOrSkip(state, session)) return;
+    korvo::Status ran = LaunchViewer(session, viewer, chart, 600s);
     if (ran) ran = session.WaitFrames(1, 600s);
     if (ran) ran = session.PressKey(XK_d);
     auto held = Clock::now();

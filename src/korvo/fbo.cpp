@@ -85,86 +85,16 @@ void Fbo::AddUint32Tex(int index) { addTex(index, GL_R32UI, GL_RED_INTEGER, GL_C
 
 void Fbo::AddDepthTex() { addTex(-1, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_DEPTH_ATTACHMENT); }
 
-void Fbo::RenderTarget() {
-  EndEntryWatch();
-  glViewport(0, 0, width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  recordedViewport.reset();
-  BeginEntryWatch();
-}
-
-void Fbo::RenderTargetCleared() {
-  EndEntryWatch();
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  ClearRecorded();
-  drawnSinceClear.reset();
-  glViewport(0, 0, width, height);
-  recordedViewport.reset();
-  BeginEntryWatch();
-}
-
 void Fbo::RenderTarget(int x, int y, int viewportwidth, int viewportheight) {
-  EndEntryWatch();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   // A viewport GL refuses leaves none recorded: the next clear is whole.
   recordedViewport.reset();
   SetViewport(x, y, viewportwidth, viewportheight);
 }
 
-void Fbo::RenderTargetCleared(int x, int y, int viewportwidth, int viewportheight) {
-  EndEntryWatch();
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  ClearRecorded();
-  drawnSinceClear.reset();
-  recordedViewport.reset();
-  SetViewport(x, y, viewportwidth, viewportheight);
-}
-
-void Fbo::BeginEntryWatch() {
-  // Only Fbos run this kind of query; one left running by another target
-  // watches nothing of this one, so it ends here (its owner still reads it).
-  GLint running = 0;
-  glGetQueryiv(GL_ANY_SAMPLES_PASSED, GL_CURRENT_QUERY, &running);
-  if (running != 0) glEndQuery(GL_ANY_SAMPLES_PASSED);
-  if (spareQueries.empty()) {
-    GLuint made = 0;
-    glGenQueries(1, &made);
-    spareQueries.push_back(made);
-  }
-  entryQuery = spareQueries.back();
-  spareQueries.pop_back();
-  glBeginQuery(GL_ANY_SAMPLES_PASSED, entryQuery);
-}
-
-void Fbo::EndEntryWatch() {
-  if (entryQuery == 0) return;
-  GLint running = 0;
-  glGetQueryiv(GL_ANY_SAMPLES_PASSED, GL_CURRENT_QUERY, &running);
-  if (GLuint(running) == entryQuery) glEndQuery(GL_ANY_SAMPLES_PASSED);
-  endedQueries.push_back(entryQuery);
-  entryQuery = 0;
-  // A caller that enters this target again and again without clearing
-  // would otherwise make a query per entry.
-  if (endedQueries.size() > 8) ReadEndedQueries();
-}
-
-bool Fbo::DrawnWithEntryViewport() const {
-  for (GLuint query : endedQueries) {
-    GLuint any = 0;
-    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &any);
-    if (any != 0) return true;
-  }
-  return false;
-}
-
-void Fbo::ReadEndedQueries() {
-  if (DrawnWithEntryViewport()) clearWhole = true;
-  spareQueries.insert(spareQueries.end(), endedQueries.begin(), endedQueries.end());
-  endedQueries.clear();
-}
+void Fbo::RenderTarget() { RenderTarget(0, 0, width, height); }
 
 void Fbo::SetViewport(int x, int y, int viewportwidth, int viewportheight) {
-  EndEntryWatch();
   glViewport(x, y, viewportwidth, viewportheight);
   // GL refuses a negative size and keeps the viewport it had.
   if (viewportwidth < 0 || viewportheight < 0) return;
@@ -192,36 +122,20 @@ void Fbo::RecordViewport(float linewidth) {
 }
 
 void Fbo::Clear() {
-  const bool entryViewportInForce = entryQuery != 0;
-  EndEntryWatch();
-  ClearRecorded();
-  // The viewport in force stays; what is drawn next lands in it.
-  drawnSinceClear.reset();
-  if (recordedViewport) RecordViewport(CurrentLineWidth());
-  if (entryViewportInForce) BeginEntryWatch();
-}
-
-std::optional<PixelRect> Fbo::NextClearRegion() const {
-  // With RenderTarget's viewport in force, or drawn with before it was
-  // replaced, anything may have been drawn anywhere.
-  if (clearWhole || !recordedViewport || DrawnWithEntryViewport()) return std::nullopt;
-  if (!drawnSinceClear) return PixelRect{};
-  const PixelRect& drawn = *drawnSinceClear;
-  return PixelRect{std::max(0, drawn.x0), std::max(0, drawn.y0), drawn.x1, drawn.y1};
-}
-
-void Fbo::ClearRecorded() {
   std::array<float, 5> values{};
   glGetFloatv(GL_COLOR_CLEAR_VALUE, values.data());
   glGetFloatv(GL_DEPTH_CLEAR_VALUE, &values[4]);
-  std::optional<PixelRect> region = lastClearValues == values ? NextClearRegion() : std::nullopt;
-  ReadEndedQueries();
+  // Outside what was drawn, the last clear's values stay: other values, or
+  // drawing with a viewport not known here, need the whole target.
+  if (clearWhole || !recordedViewport || lastClearValues != values)
+    ClearWholeTarget();
+  else if (drawnSinceClear)
+    ClearRegion(*drawnSinceClear, values);
   lastClearValues = values;
   clearWhole = false;
-  if (region)
-    ClearRegion(*region, values);
-  else
-    ClearWholeTarget();
+  // The viewport in force stays; what is drawn next lands in it.
+  drawnSinceClear.reset();
+  if (recordedViewport) RecordViewport(CurrentLineWidth());
 }
 
 void Fbo::ClearWholeTarget() {
@@ -238,10 +152,13 @@ void Fbo::ClearWholeTarget() {
 
 void Fbo::ClearRegion(const PixelRect& region, const std::array<float, 5>& values) {
   static constexpr GLuint zero[4] = {0, 0, 0, 0};
+  // Lines and points at the lower-left edges reach past 0.
+  const int x0 = std::max(region.x0, 0);
+  const int y0 = std::max(region.y0, 0);
   for (const auto& [index, layout] : layouts) {
     const int x1 = std::min(region.x1, layout.width);
     const int y1 = std::min(region.y1, layout.height);
-    if (region.x0 >= x1 || region.y0 >= y1) continue;  // nothing drawn, or all outside this attachment
+    if (x0 >= x1 || y0 >= y1) continue;  // all outside this attachment
     GLenum format = layout.format;
     GLenum type = GL_FLOAT;
     const void* data = values.data();
@@ -251,8 +168,7 @@ void Fbo::ClearRegion(const PixelRect& region, const std::array<float, 5>& value
     } else if (format == GL_DEPTH_COMPONENT) {
       data = &values[4];
     }
-    glClearTexSubImage(textures.at(index).name, 0, region.x0, region.y0, 0, x1 - region.x0, y1 - region.y0, 1,
-                       format, type, data);
+    glClearTexSubImage(textures.at(index).name, 0, x0, y0, 0, x1 - x0, y1 - y0, 1, format, type, data);
   }
 }
 

@@ -24,15 +24,13 @@ struct PixelRect {
 //
 // Clearing a 4096 x 4096 target costs far more than drawing a window's
 // worth of it, so the Fbo records where drawing can have landed since its
-// last clear and clears only there: the viewports set through SetViewport,
-// each widened by how far the lines and points drawn in it can reach past
-// its edges. What a limited clear leaves is exactly what a whole clear
-// would leave, as long as drawing into the Fbo sets its viewport and line
-// width through SetViewport and SetLineWidth. The viewport that entering
-// the target sets (RenderTarget) covers all of it: whether anything was
-// drawn with it is asked of the driver (an any-samples-passed query from
-// the entry until the viewport is replaced), and if so the next clear is
-// whole.
+// last clear and clears only there: the viewports set on entering it and
+// through SetViewport, each widened by how far the lines and points drawn
+// in it can reach past its edges. What a limited clear leaves is exactly
+// what a whole clear would leave, as long as drawing into the Fbo sets its
+// viewport and line width through RenderTarget, SetViewport and
+// SetLineWidth. Entering without a viewport records the target's own,
+// all of it, so such a caller's clears cover everything.
 struct Fbo {
   GLuint fbo = 0;
   // Attachment index to texture: -1 is depth, 0 and up are colour indices.
@@ -53,15 +51,14 @@ struct Fbo {
   std::map<int, Layout> layouts;
 
   // ---- What Clear has to cover -------------------------------------------
-  // Everything: no clear since the attachments changed, or RenderTarget's
-  // viewport may have been drawn with.
+  // Everything: no clear since the attachments changed.
   bool clearWhole = true;
-  // Union of the viewports set through SetViewport since the last clear,
-  // the one in force included, each widened by the reach of the lines and
-  // points drawn in it; none when nothing can have been drawn.
+  // Union of the viewports recorded since the last clear, the one in force
+  // included, each widened by the reach of the lines and points drawn in
+  // it; none when nothing can have been drawn.
   std::optional<PixelRect> drawnSinceClear;
-  // The viewport in force when SetViewport set it; none when RenderTarget's
-  // is (or none was set here).
+  // The viewport in force, as set here; none before the first entry and
+  // when GL refused the entry's viewport (the one in force is then unknown).
   std::optional<PixelRect> recordedViewport;
   // The largest point size the driver allows (NewFbo asks it): the reach
   // of points whose size the vertex shader sets.
@@ -69,12 +66,6 @@ struct Fbo {
   // Clear colour (RGBA) and depth of the last clear; other values make the
   // next clear whole.
   std::optional<std::array<float, 5>> lastClearValues;
-  // Any-samples-passed queries over the times RenderTarget's viewport was
-  // in force: the one running now (0 when none), those ended since the
-  // last clear, and names free for the next entry. Never deleted.
-  GLuint entryQuery = 0;
-  std::vector<GLuint> endedQueries;
-  std::vector<GLuint> spareQueries;
 
   // Creates a width x height texture of internalformat/format (no data),
   // records it at index and attaches it at attach. Prints
@@ -93,41 +84,26 @@ struct Fbo {
   // 24-bit depth attachment, index -1.
   void AddDepthTex();
 
-  // Sets the viewport to (0, 0, width, height) and binds the framebuffer
-  // for drawing and reading. Drawing with this viewport, before SetViewport
-  // replaces it or after, makes the next clear whole; entering and
-  // replacing it before anything is drawn does not. Runs an
-  // any-samples-passed query until then (one left running by another Fbo
-  // ends here). Needs a current GL context.
-  void RenderTarget();
-
-  // RenderTarget with the framebuffer cleared (Clear) right after binding,
-  // before the viewport is set: the same result, but RenderTarget's own
-  // viewport, unused before the clear, does not make the clear whole. For
-  // stages that clear when entered. Needs a current GL context.
-  void RenderTargetCleared();
-
-  // RenderTarget and RenderTargetCleared with the viewport (x, y,
-  // viewportwidth, viewportheight) set through SetViewport at once in place
-  // of RenderTarget's own, which so is never in force: no query watches for
-  // drawing with it. The software driver passes over every tile of the
-  // target to begin and end a query, which costs a frame of a small chart a
-  // third of its time. Needs a current GL context.
+  // Binds the framebuffer for drawing and reading and sets the viewport
+  // (x, y, viewportwidth, viewportheight) through SetViewport. A viewport GL
+  // refuses leaves the one in force unknown here: the next clear is whole.
+  // Needs a current GL context.
   void RenderTarget(int x, int y, int viewportwidth, int viewportheight);
-  void RenderTargetCleared(int x, int y, int viewportwidth, int viewportheight);
+
+  // RenderTarget with the viewport (0, 0, width, height): drawing with it
+  // can reach any pixel, so the next clear covers all of them.
+  void RenderTarget();
 
   // Sets the viewport of the bound framebuffer (RenderTarget) to (x, y,
   // width, height) and records it for the next clear, widened by the reach
-  // of the line width and point size in force. It replaces RenderTarget's
-  // viewport: a caller that routes its viewport through here sets it before
-  // drawing. A negative width or height is passed on to GL (which refuses
-  // it) and recorded as nothing. Needs a current GL context.
+  // of the line width and point size in force. A negative width or height
+  // is passed on to GL (which refuses it and keeps the viewport it had) and
+  // recorded as nothing. Needs a current GL context.
   void SetViewport(int x, int y, int viewportwidth, int viewportheight);
 
   // Sets the GL line width and widens the recorded viewport in force by its
-  // reach. While drawing into this framebuffer with a viewport from
-  // SetViewport, change the line width only through here. Needs a current
-  // GL context.
+  // reach. While drawing into this framebuffer, change the line width only
+  // through here. Needs a current GL context.
   void SetLineWidth(float linewidth);
 
   // Clears what glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) clears,
@@ -138,16 +114,11 @@ struct Fbo {
   // whole pipeline, several times slower); the rest already holds those
   // values.
   // The clear is whole the first time after an attachment is added, when
-  // the clear colour or depth differ from the last clear's, while
-  // RenderTarget's viewport is in force, and after drawing with it (which
-  // waits for the driver to finish that drawing). The framebuffer must be bound
-  // (RenderTarget). Needs a current GL context.
+  // the clear colour or depth differ from the last clear's, and when the
+  // viewport in force is unknown here. The viewport in force stays recorded
+  // for the next clear. The framebuffer must be bound (RenderTarget). Needs
+  // a current GL context.
   void Clear();
-
-  // The region the next Clear covers if the clear values stay: the union of
-  // the widened viewports, cut at 0; none when the clear is whole; an empty
-  // rectangle when nothing needs clearing.
-  std::optional<PixelRect> NextClearRegion() const;
 
   // Reads the lower-left width x height texels of the unsigned integer
   // attachment at index: element y * width + x is column x of row y, rows
@@ -173,16 +144,9 @@ struct Fbo {
 
  private:
   void BindChannel(int channel, int unit, GLint filter) const;
-  void ClearRecorded();
   void ClearWholeTarget();
   void ClearRegion(const PixelRect& region, const std::array<float, 5>& values);
   void RecordViewport(float linewidth);
-  void BeginEntryWatch();
-  void EndEntryWatch();
-  // True when an ended query saw a sample pass.
-  bool DrawnWithEntryViewport() const;
-  // Folds the ended queries into clearWhole and frees their names.
-  void ReadEndedQueries();
 };
 
 // Generates a framebuffer name for a width x height target with no

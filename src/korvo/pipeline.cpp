@@ -141,15 +141,13 @@ void Pipeline::EnterStage(int stageindex, const std::optional<Viewport>& viewpor
     RenderTargetScreen();
     if (viewport) glViewport(viewport->x, viewport->y, viewport->width, viewport->height);
     if (stage.Clearfirst) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else if (!viewport) {
-    if (stage.Clearfirst)
-      target->second.RenderTargetCleared();
-    else
-      target->second.RenderTarget();
-  } else if (stage.Clearfirst) {
-    target->second.RenderTargetCleared(viewport->x, viewport->y, viewport->width, viewport->height);
   } else {
-    target->second.RenderTarget(viewport->x, viewport->y, viewport->width, viewport->height);
+    Fbo& fbo = target->second;
+    if (viewport)
+      fbo.RenderTarget(viewport->x, viewport->y, viewport->width, viewport->height);
+    else
+      fbo.RenderTarget();
+    if (stage.Clearfirst) fbo.Clear();
   }
 
   for (const auto& [unit, asset] : stage.Textures) {

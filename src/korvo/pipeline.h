@@ -73,8 +73,9 @@ struct Pipeline {
   void UseStage(int stageindex);
 
   // UseStage with the viewport (x, y, width, height) for the stage's draws
-  // set at once, as SetViewport sets it: an FBO's own viewport is never in
-  // force, so the FBO need not watch for drawing with it (see Fbo).
+  // set at once, as SetViewport sets it, in place of an FBO's own: its
+  // clears then stay within the viewports drawn with, where its own would
+  // count as all of it (see Fbo).
   void UseStage(int stageindex, int x, int y, int width, int height);
 
   // Sets the viewport for the current stage's draws: for a stage that draws

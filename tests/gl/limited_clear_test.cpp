@@ -4,7 +4,10 @@
 // and so does the pick identifier attachment that point picking reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -69,6 +72,15 @@ void main() {
   return built.value_or(korvo::Shader{});
 }
 
+// The cover (edge false) or the edge line (edge true) of CoverProgram.
+void Draw(korvo::Shader program, unsigned base, const std::array<float, 4>& colour, bool edge) {
+  program.Use();
+  glUniform1ui(glGetUniformLocation(program.program, "base"), base);
+  glUniform4fv(glGetUniformLocation(program.program, "colour"), 1, colour.data());
+  glUniform1i(glGetUniformLocation(program.program, "edge"), edge ? 1 : 0);
+  glDrawArrays(edge ? GL_LINES : GL_TRIANGLES, 0, edge ? 2 : 3);
+}
+
 // The line width, set through `fbo` when one is given.
 void LineWidth(korvo::Fbo* fbo, float width) {
   if (fbo)
@@ -80,15 +92,9 @@ void LineWidth(korvo::Fbo* fbo, float width) {
 // A cover of the viewport, then a line 21 pixels wide on its right edge;
 // the width is set through `fbo` when one is given.
 void DrawCoverAndEdge(korvo::Shader program, unsigned base, float shade, korvo::Fbo* fbo = nullptr) {
-  program.Use();
-  glUniform1ui(glGetUniformLocation(program.program, "base"), base);
-  glUniform4f(glGetUniformLocation(program.program, "colour"), shade, 1.0f - shade, 0.5f, 1.0f);
-  glUniform1i(glGetUniformLocation(program.program, "edge"), 0);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  glUniform4f(glGetUniformLocation(program.program, "colour"), 1.0f, 1.0f, shade, 1.0f);
-  glUniform1i(glGetUniformLocation(program.program, "edge"), 1);
+  Draw(program, base, {shade, 1.0f - shade, 0.5f, 1.0f}, false);
   LineWidth(fbo, 21.0f);
-  glDrawArrays(GL_LINES, 0, 2);
+  Draw(program, base, {1.0f, 1.0f, shade, 1.0f}, true);
   LineWidth(fbo, 1.0f);
 }
 
@@ -115,41 +121,80 @@ void ClearWhole(const korvo::Fbo& fbo) {
   glClearBufferuiv(GL_COLOR, 1, zero);
 }
 
+// Sets the top-right texel of every attachment, where nothing here draws,
+// behind the Fbo's back to a value no clear here writes (green, identifier
+// 0xFFFFFFFF, depth 0): a clear limited to what was drawn keeps it, a whole
+// clear does not.
+constexpr uint32_t kSentinelId = 0xFFFFFFFFu;
+void PlantSentinels(const korvo::Fbo& fbo) {
+  static constexpr float kValues[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  static constexpr GLuint kIds[4] = {kSentinelId, 0, 0, 0};
+  for (const auto& [index, layout] : fbo.layouts) {
+    const bool ids = layout.format == GL_RED_INTEGER;
+    glClearTexSubImage(fbo.textures.at(index).name, 0, layout.width - 1, layout.height - 1, 0, 1, 1, 1,
+                       layout.format, ids ? GL_UNSIGNED_INT : GL_FLOAT, ids ? static_cast<const void*>(kIds) : kValues);
+  }
+}
+
+// A Target entered with the viewport (0, 0, 100, 100) and cleared with
+// lines `linewidth` wide in force, then given its sentinels.
+korvo::Fbo ClearedTargetWithSentinels(float linewidth) {
+  korvo::Fbo fbo = Target();
+  fbo.RenderTarget(0, 0, 100, 100);
+  fbo.SetLineWidth(linewidth);
+  fbo.Clear();
+  PlantSentinels(fbo);
+  return fbo;
+}
+
+// The identifiers after a clear: 0, but for the sentinel where it is kept.
+std::vector<uint32_t> ClearedIds(bool sentinelkept) {
+  std::vector<uint32_t> ids(size_t(kSide) * kTall, 0);
+  if (sentinelkept) ids.back() = kSentinelId;
+  return ids;
+}
+
 struct Viewport {
   int x, y, width, height;
 };
 
-// Frames of shrinking, moving and growing viewports, two per frame: limited
-// clears leave colour and identifiers exactly as whole clears do, pixels
-// drawn by earlier, larger viewports included.
+// Frames of shrinking, moving and growing viewports, two per frame, the
+// second set through SetViewport or by entering again: limited clears
+// leave colour and identifiers exactly as whole clears do, pixels drawn by
+// earlier, larger viewports included.
 TEST_F(LimitedClearTest, LimitedClearsLeaveWhatWholeClearsLeaveAsTheViewportsShrinkAndMove) {
   korvo::Shader program = CoverProgram();
   korvo::Fbo limited = Target();
   korvo::Fbo whole = Target();
   const struct {
     Viewport first, second;
+    bool enterAgain;
   } frames[] = {
-      {{0, 0, 900, 480}, {0, 0, 900, 480}}, {{0, 0, 300, 200}, {700, 300, 60, 40}},
-      {{0, 0, 300, 200}, {0, 0, 300, 200}}, {{500, 100, 100, 50}, {10, 400, 30, 30}},
-      {{0, 0, 120, 60}, {0, 0, 120, 60}},   {{0, 0, 120, 60}, {0, 0, 120, 60}},
-      {{0, 0, 1024, 512}, {0, 0, 10, 10}},  {{0, 0, 200, 100}, {0, 0, 200, 100}},
+      {{0, 0, 900, 480}, {0, 0, 900, 480}, false},    {{0, 0, 300, 200}, {700, 300, 60, 40}, false},
+      {{0, 0, 300, 200}, {0, 0, 300, 200}, false},    {{500, 100, 100, 50}, {10, 400, 30, 30}, false},
+      {{0, 0, 120, 60}, {0, 0, 120, 60}, false},      {{0, 0, 120, 60}, {0, 0, 120, 60}, false},
+      {{0, 0, 1024, 512}, {0, 0, 10, 10}, false},     {{0, 0, 200, 100}, {0, 0, 200, 100}, false},
+      {{0, 0, 900, 480}, {0, 0, 900, 480}, true},     {{0, 0, 300, 200}, {700, 300, 60, 40}, true},
+      {{500, 100, 100, 50}, {0, 0, 1024, 512}, true}, {{0, 0, 120, 60}, {0, 0, 120, 60}, true},
   };
   unsigned base = 1;
   for (const auto& frame : frames) {
     SCOPED_TRACE(testing::Message() << "frame " << base);
     const float shade = float(base % 7) / 7.0f;
-    if (base > 1) {
-      ASSERT_TRUE(limited.NextClearRegion().has_value()) << "the clear would be whole";
-    }
-    limited.RenderTargetCleared();
-    for (const Viewport& v : {frame.first, frame.second}) {
-      limited.SetViewport(v.x, v.y, v.width, v.height);
-      DrawCoverAndEdge(program, base, shade, &limited);
-    }
+    const Viewport& f = frame.first;
+    const Viewport& s = frame.second;
+    limited.RenderTarget(f.x, f.y, f.width, f.height);
+    limited.Clear();
+    DrawCoverAndEdge(program, base, shade, &limited);
+    if (frame.enterAgain)
+      limited.RenderTarget(s.x, s.y, s.width, s.height);
+    else
+      limited.SetViewport(s.x, s.y, s.width, s.height);
+    DrawCoverAndEdge(program, base + 100, shade, &limited);
     ClearWhole(whole);
-    for (const Viewport& v : {frame.first, frame.second}) {
+    for (const auto& [v, offset] : {std::pair{f, 0u}, std::pair{s, 100u}}) {
       glViewport(v.x, v.y, v.width, v.height);
-      DrawCoverAndEdge(program, base, shade);
+      DrawCoverAndEdge(program, base + offset, shade);
     }
     ++base;
     ASSERT_EQ(limited.ReadUint32(1), whole.ReadUint32(1));
@@ -157,10 +202,71 @@ TEST_F(LimitedClearTest, LimitedClearsLeaveWhatWholeClearsLeaveAsTheViewportsShr
   }
 }
 
+// Which clears stay within what was drawn: a sentinel set after a clear,
+// where nothing draws, outlives the next clear only when that clear is
+// limited. Limited or whole, everything drawn is cleared. Each case draws
+// a cover and an edge line between its steps before and after, the line
+// 21 pixels wide from before the clear on: what the clear keeps recorded
+// and what entering records reach as far as the line.
+TEST_F(LimitedClearTest, ClearsStayWithinWhatWasDrawnWhereTheFboKnowsIt) {
+  korvo::Shader program = CoverProgram();
+  using Step = std::function<void(korvo::Fbo&)>;
+  const struct {
+    const char* what;
+    Step before, after;
+    bool limited;
+  } cases[] = {
+      {"entered with a viewport", [](korvo::Fbo& fbo) { fbo.RenderTarget(0, 0, 300, 200); }, {}, true},
+      // The clear keeps the viewport in force recorded.
+      {"drawn after the clear without setting the viewport again", {}, {}, true},
+      {"entered with its own viewport, replaced before drawing",
+       [](korvo::Fbo& fbo) {
+         fbo.RenderTarget();
+         fbo.SetViewport(0, 0, 50, 60);
+       },
+       {}, false},
+      {"drawn with its own viewport, replaced afterwards", [](korvo::Fbo& fbo) { fbo.RenderTarget(); },
+       [](korvo::Fbo& fbo) { fbo.SetViewport(0, 0, 50, 60); }, false},
+      {"entered with a viewport GL refuses, drawn with the one before",
+       [](korvo::Fbo& fbo) {
+         fbo.RenderTarget(0, 0, -1, 10);
+         EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+       },
+       {}, false},
+      {"a new clear colour", {}, [](korvo::Fbo&) { glClearColor(0.0f, 0.0f, 1.0f, 1.0f); }, false},
+      {"an attachment added",
+       [](korvo::Fbo& fbo) {
+         fbo.AddDepthTex();
+         fbo.RenderTarget(0, 0, 100, 100);
+       },
+       {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    korvo::Fbo fbo = ClearedTargetWithSentinels(21.0f);
+    if (c.before) c.before(fbo);
+    Draw(program, 3, {0.5f, 0.5f, 0.5f, 1.0f}, false);
+    Draw(program, 3, {1.0f, 1.0f, 0.5f, 1.0f}, true);
+    if (c.after) c.after(fbo);
+    ASSERT_NE(fbo.ReadUint32(1), ClearedIds(true)) << "nothing was drawn";
+    fbo.Clear();
+    EXPECT_EQ(fbo.ReadUint32(1), ClearedIds(c.limited));
+    GLfloat clearcolour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearcolour);
+    std::vector<uint8_t> colours;
+    for (int texel = 0; texel < kSide * kTall; ++texel)
+      for (float channel : clearcolour) colours.push_back(uint8_t(channel * 255));
+    if (c.limited) std::copy_n(std::array<uint8_t, 4>{0, 255, 0, 255}.begin(), 4, colours.end() - 4);
+    EXPECT_TRUE(Colours(fbo) == colours);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glLineWidth(1.0f);
+  }
+}
+
 // Float and depth attachments, a clear colour out of the 0..1 range and a
 // clear depth other than 1: limited clears leave every attachment as whole
-// clears do. Depth is written where the cover draws (depth test always
-// passing).
+// clears do, and keep the sentinels set after each frame. Depth is written
+// where the cover draws (depth test always passing).
 TEST_F(LimitedClearTest, LimitedClearsOfFloatAndDepthAttachmentsLeaveWhatWholeClearsLeave) {
   korvo::Shader program = CoverProgram();
   auto target = [] {
@@ -191,179 +297,53 @@ TEST_F(LimitedClearTest, LimitedClearsOfFloatAndDepthAttachmentsLeaveWhatWholeCl
   unsigned base = 1;
   for (const Viewport& v : frames) {
     SCOPED_TRACE(testing::Message() << "frame " << base);
-    limited.RenderTargetCleared();
-    limited.SetViewport(v.x, v.y, v.width, v.height);
+    limited.RenderTarget(v.x, v.y, v.width, v.height);
+    limited.Clear();
     DrawCoverAndEdge(program, base, 0.5f, &limited);
     ClearWhole(whole);
+    // What the limited clear kept of the last frame's sentinels.
+    if (base > 1) PlantSentinels(whole);
     glViewport(v.x, v.y, v.width, v.height);
     DrawCoverAndEdge(program, base, 0.5f);
     ++base;
     ASSERT_EQ(limited.ReadUint32(1), whole.ReadUint32(1));
     ASSERT_TRUE(floats(limited) == floats(whole));
     ASSERT_TRUE(depths(limited) == depths(whole));
+    PlantSentinels(limited);
   }
-  EXPECT_TRUE(limited.NextClearRegion().has_value()) << "the clears were not limited";
-  EXPECT_EQ(floats(limited).end()[-4], -0.5f) << "the clear colour was clamped";  // top right, never drawn
+  // Top left, never drawn: what the first clear, a whole one, wrote.
+  EXPECT_EQ(floats(limited)[size_t(kTall - 1) * kSide * 4], -0.5f) << "the clear colour was clamped";
 }
 
-// The wide line reaches past its viewport's right edge, so the limited
-// clear must reach past it too: by half the line's width and a pixel, no
-// more than the widest line drawn needs.
+// A wide line reaches past its viewport's edge, so the limited clear must
+// reach past it too, whether the width is set through the Fbo after
+// entering or left by earlier drawing before it.
 TEST_F(LimitedClearTest, WideLinesReachPastTheirViewportAndAreClearedAllTheSame) {
   korvo::Shader program = CoverProgram();
-  korvo::Fbo limited = Target();
-  limited.RenderTargetCleared();
-  limited.SetViewport(0, 0, 400, 300);
-  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 402, 302}));  // 1 pixel wide: 1 past
-  DrawCoverAndEdge(program, 5, 0.0f, &limited);
-  std::vector<uint32_t> ids = limited.ReadUint32(1);
-  EXPECT_NE(ids[size_t(150) * kSide + 405], 0u) << "the line does not reach past x = 400 on this driver";
-
-  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 412, 312}));  // 21 wide: 11 past
-  limited.RenderTargetCleared();
-  EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
-
-  // A line width set before the viewport counts as well.
-  limited.SetLineWidth(9.0f);
-  limited.SetViewport(10, 20, 100, 100);
-  limited.SetLineWidth(1.0f);
-  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{4, 14, 116, 126}));
-}
-
-// Other clear values than the last clear's: a limited clear would leave
-// the old values outside the drawn part, so the clear is whole.
-TEST_F(LimitedClearTest, NewClearColourClearsTheWholeTarget) {
-  korvo::Shader program = CoverProgram();
-  korvo::Fbo limited = Target();
-  limited.RenderTargetCleared();
-  limited.SetViewport(0, 0, 100, 100);
-  DrawCoverAndEdge(program, 1, 0.0f);
-  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-  limited.RenderTargetCleared();
-  std::vector<uint8_t> colour = Colours(limited);
-  for (size_t i = 0; i < colour.size(); i += 4)
-    ASSERT_EQ(std::vector<uint8_t>(colour.begin() + i, colour.begin() + i + 4), (std::vector<uint8_t>{0, 0, 255, 255}))
-        << "pixel " << i / 4;
-}
-
-// Drawing with the viewport that RenderTarget sets, never replaced through
-// SetViewport, may have touched any pixel: the next clear is whole. One
-// that SetViewport replaced before drawing does not count.
-TEST_F(LimitedClearTest, DrawingWithRenderTargetsViewportMakesTheNextClearWhole) {
-  korvo::Shader program = CoverProgram();
-  korvo::Fbo limited = Target();
-  limited.RenderTargetCleared();
-  limited.SetViewport(0, 0, 100, 100);
-  limited.RenderTarget();
-  DrawCoverAndEdge(program, 3, 0.5f);
-  EXPECT_EQ(limited.NextClearRegion(), std::nullopt);
-  limited.RenderTargetCleared();
-  EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
-
-  limited.SetViewport(0, 0, 100, 100);
-  limited.RenderTarget();
-  limited.SetViewport(0, 0, 50, 60);
-  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 102, 102}));
-}
-
-// Drawing with the viewport that RenderTarget sets and replacing it through
-// SetViewport afterwards: what was drawn lies anywhere, so the next clear is
-// whole and no identifier is left behind, though a small viewport is the
-// one in force.
-TEST_F(LimitedClearTest, ViewportReplacedAfterDrawingWithRenderTargetsStillClearsWhole) {
-  korvo::Shader program = CoverProgram();
-  korvo::Fbo limited = Target();
-  limited.RenderTargetCleared();
-  limited.SetViewport(0, 0, 100, 100);
-  limited.RenderTargetCleared();
-  DrawCoverAndEdge(program, 3, 0.5f);
-  limited.SetViewport(0, 0, 50, 60);
-  ASSERT_NE(limited.ReadUint32(1)[size_t(kTall - 1) * kSide + kSide - 1], 0u) << "the cover did not reach the corner";
-  EXPECT_EQ(limited.NextClearRegion(), std::nullopt);
-  limited.RenderTargetCleared();
-  EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
-
-  // The same through a stage that does not clear, entered twice.
-  limited.SetViewport(0, 0, 100, 100);
-  limited.RenderTarget();
-  limited.SetViewport(0, 0, 20, 20);
-  limited.RenderTarget();
-  DrawCoverAndEdge(program, 3, 0.5f);
-  limited.SetViewport(0, 0, 100, 100);
-  limited.Clear();
-  EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
-}
-
-// A clear keeps the viewport set through SetViewport in force: what is
-// drawn after the clear, without setting the viewport again, lands in it
-// and is cleared by the next limited clear.
-TEST_F(LimitedClearTest, ClearKeepsTheViewportInForceForTheNextClear) {
-  korvo::Shader program = CoverProgram();
-  korvo::Fbo limited = Target();
-  limited.RenderTargetCleared();
-  limited.SetViewport(0, 0, 100, 100);
-  limited.Clear();
-  EXPECT_EQ(limited.NextClearRegion(), (korvo::PixelRect{0, 0, 102, 102}));
-
-  // The cover alone, no line: ids 9 + x over the 100 x 100 viewport.
-  program.Use();
-  glUniform1ui(glGetUniformLocation(program.program, "base"), 9);
-  glUniform4f(glGetUniformLocation(program.program, "colour"), 0.25f, 0.75f, 0.5f, 1.0f);
-  glUniform1i(glGetUniformLocation(program.program, "edge"), 0);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ASSERT_EQ(limited.ReadUint32(1)[size_t(60) * kSide + 40], 49u);
-
-  limited.Clear();
-  EXPECT_EQ(limited.ReadUint32(1), std::vector<uint32_t>(size_t(kSide) * kTall, 0));
-  EXPECT_EQ(Colours(limited), std::vector<uint8_t>(size_t(kSide) * kTall * 4, 0));
-}
-
-// Entering with the viewport to draw with, as the viewer's stages enter:
-// frames of viewports that shrink, move and grow leave what whole clears
-// leave, the clears stay limited, and no query runs after any entry (its
-// begin and end pass over every tile of the target in the software driver).
-TEST_F(LimitedClearTest, EnteringWithAViewportClearsLikeAWholeClearAndRunsNoQuery) {
-  korvo::Shader program = CoverProgram();
-  korvo::Fbo limited = Target();
-  korvo::Fbo whole = Target();
-  auto runningQuery = [] {
-    GLint running = -1;
-    glGetQueryiv(GL_ANY_SAMPLES_PASSED, GL_CURRENT_QUERY, &running);
-    return running;
-  };
   const struct {
-    Viewport cleared, entered;
-  } frames[] = {
-      {{0, 0, 900, 480}, {0, 0, 900, 480}},
-      {{0, 0, 300, 200}, {700, 300, 60, 40}},
-      {{500, 100, 100, 50}, {0, 0, 1024, 512}},
-      {{0, 0, 120, 60}, {0, 0, 120, 60}},
+    const char* what;
+    Viewport viewport;
+    float width;
+    bool setBeforeEntering;
+    int pastx;  // a column past the viewport that the line reaches
+  } cases[] = {
+      {"21 wide, set through the Fbo", {0, 0, 400, 300}, 21.0f, false, 405},
+      {"9 wide, set plainly before entering", {10, 20, 100, 100}, 9.0f, true, 113},
   };
-  unsigned base = 1;
-  for (const auto& frame : frames) {
-    SCOPED_TRACE(testing::Message() << "frame " << base);
-    const float shade = float(base % 7) / 7.0f;
-    if (base > 1) {
-      ASSERT_TRUE(limited.NextClearRegion().has_value()) << "the clear would be whole";
-    }
-    const Viewport& c = frame.cleared;
-    limited.RenderTargetCleared(c.x, c.y, c.width, c.height);
-    EXPECT_EQ(runningQuery(), 0);
-    DrawCoverAndEdge(program, base, shade, &limited);
-    const Viewport& e = frame.entered;
-    limited.RenderTarget(e.x, e.y, e.width, e.height);
-    EXPECT_EQ(runningQuery(), 0);
-    DrawCoverAndEdge(program, base + 100, shade, &limited);
-    ClearWhole(whole);
-    for (const auto& [v, offset] : {std::pair{c, 0u}, std::pair{e, 100u}}) {
-      glViewport(v.x, v.y, v.width, v.height);
-      DrawCoverAndEdge(program, base + offset, shade);
-    }
-    ++base;
-    ASSERT_EQ(limited.ReadUint32(1), whole.ReadUint32(1));
-    ASSERT_EQ(Colours(limited), Colours(whole));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    korvo::Fbo fbo = ClearedTargetWithSentinels(1.0f);
+    const Viewport& v = c.viewport;
+    if (c.setBeforeEntering) glLineWidth(c.width);
+    fbo.RenderTarget(v.x, v.y, v.width, v.height);
+    if (!c.setBeforeEntering) fbo.SetLineWidth(c.width);
+    Draw(program, 5, {1.0f, 1.0f, 1.0f, 1.0f}, true);
+    fbo.SetLineWidth(1.0f);
+    std::vector<uint32_t> ids = fbo.ReadUint32(1);
+    ASSERT_NE(ids[size_t(v.y + v.height / 2) * kSide + c.pastx], 0u) << "the line does not reach there on this driver";
+    fbo.Clear();
+    EXPECT_EQ(fbo.ReadUint32(1), ClearedIds(true));
   }
-  EXPECT_TRUE(limited.endedQueries.empty() && limited.entryQuery == 0u);
 }
 
 // ---- The viewer's frames ---------------------------------------------------
@@ -371,7 +351,8 @@ TEST_F(LimitedClearTest, EnteringWithAViewportClearsLikeAWholeClearAndRunsNoQuer
 // The viewer's frames into staging through the built-in pipeline, window
 // sizes changing between them, against the same frames drawn after a whole
 // clear of staging by hand: the identifiers (what a pick reads) and the
-// colour are the same, and the pick finds the same point.
+// colour are the same, the pick finds the same point, and the sentinels
+// set after each frame outlive the next frame's clear.
 TEST_F(LimitedClearTest, ViewerFramesAfterWindowResizesMatchFramesAfterWholeClears) {
   auto limited = korvo::LoadNamedPipeline("graph");
   auto whole = korvo::LoadNamedPipeline("graph");
@@ -419,11 +400,12 @@ TEST_F(LimitedClearTest, ViewerFramesAfterWindowResizesMatchFramesAfterWholeClea
     std::swap(scene.pipeline, *whole);
     graph::DrawFrame(scene, view, window.dimx, window.dimy);
     std::swap(scene.pipeline, *whole);
+    // Where ours kept the sentinels set after its last frame.
+    if (&window != &windows[0]) PlantSentinels(whole->Fbos.at("staging"));
     glFinish();
 
     const korvo::Fbo& ours = limited->Fbos.at("staging");
     const korvo::Fbo& reference = whole->Fbos.at("staging");
-    ASSERT_TRUE(ours.NextClearRegion().has_value()) << "the clears were not limited";
     std::vector<uint32_t> ids = ours.ReadUint32(1);
     ASSERT_EQ(ids, reference.ReadUint32(1));
     std::vector<uint8_t> colour(size_t(4096) * 4096 * 4), expected(colour.size());
@@ -435,6 +417,7 @@ TEST_F(LimitedClearTest, ViewerFramesAfterWindowResizesMatchFramesAfterWholeClea
       for (int64_t py : {0, 150, 299, 300, 599})
         EXPECT_EQ(graph::PickedId(ours, px, py, window.dimy), graph::ProbeClickTrace(ids, px, py, window.dimy))
             << px << "," << py;
+    PlantSentinels(ours);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

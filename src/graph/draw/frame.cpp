@@ -85,8 +85,8 @@ void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy) {
   Transform graphxfrm = view.GraphXfrm();
   scene.chart.View = view;
 
-  // Each stage is entered with the window's viewport, so staging's own is
-  // never in force and no query watches it.
+  // Each stage is entered with the window's viewport: staging's own would
+  // make stage 0's next clear cover all 4096 x 4096 pixels.
   scene.pipeline.UseStage(0, 0, 0, dimx, dimy);
   DrawPlots(scene, dimx, dimy);
   scene.pipeline.Step(0, 0, dimx, dimy);
