@@ -1,9 +1,12 @@
 # The two commands of the README: `make run`, which builds only the viewer
-# and the screenshot tool the demo needs, and `make test` (everything, then
-# the whole suite, then the unit, GL and fuzz-corpus tests again with
-# sanitizers); `make fuzz`, which fuzzes every target for FUZZ_SECONDS each
-# (or only FUZZ_TARGETS, e.g. FUZZ_TARGETS="csv png"); `make install` and
-# `make uninstall` (under PREFIX), and `make package` (build/tarnel_*.deb).
+# and the screenshot tool the demo needs, and `make test` (the viewer with
+# its end-to-end and memory-limit tests, then the unit, GL and fuzz-corpus
+# tests from a second build with sanitizers, and the benchmarks:
+# scripts/run-tests.sh); `make build-all`, which builds everything in the
+# first build folder; `make fuzz`, which fuzzes every target for
+# FUZZ_SECONDS each (or only FUZZ_TARGETS, e.g. FUZZ_TARGETS="csv png");
+# `make install` and `make uninstall` (under PREFIX), and `make package`
+# (build/tarnel_*.deb).
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -15,7 +18,7 @@ PREFIX ?= /usr/local
 # the build folder stays the user's.
 SUDO = $(if $(shell mkdir -p $(PREFIX) 2>/dev/null && test -w $(PREFIX) && echo yes),,sudo)
 
-.PHONY: run test build build-all configure deps fuzz install uninstall package
+.PHONY: run test build build-tests build-all configure deps fuzz install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,13 +29,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tarnel tarnel-screenshot
 
+build-tests: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarnel tarnel-screenshot tests_e2e tests_limits
+
 build-all: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	@bash scripts/run-demo.sh $(BUILD)
 
-test: build-all
+test: build-tests
 	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
 
 install: configure

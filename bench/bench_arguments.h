@@ -38,3 +38,13 @@ inline void ApplyFreedMemoryOption(int& argc, char**& argv) {
     DropFirstArgument(argc, argv);
   benchmark::AddCustomContext("freed_memory", keep ? "kept (KeepFreedMemory)" : "released (malloc defaults)");
 }
+
+// Runs the registered benchmarks as Google Benchmark's own main does, once
+// the caller has taken its options: 1 for an argument it does not know.
+inline int RunBenchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -369,9 +369,5 @@ BENCHMARK(BM_Viewer)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 int main(int argc, char** argv) {
   if (auto chosen = TakeValueOption(argc, argv, "--large-points=")) largePoints = std::stoi(*chosen);
   benchmark::AddCustomContext("large_points", std::to_string(largePoints));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -123,9 +123,5 @@ BENCHMARK(BM_HeldUp)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
 int main(int argc, char** argv) {
   if (auto chosen = TakeValueOption(argc, argv, "--viewer=")) viewer = *chosen;
   benchmark::AddCustomContext("viewer", viewer);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -103,9 +103,5 @@ int main(int argc, char** argv) {
   ApplyFreedMemoryOption(argc, argv);
   if (auto chosen = TakeValueOption(argc, argv, "--chart=")) chartpath = *chosen;
   benchmark::AddCustomContext("chart", chartpath);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

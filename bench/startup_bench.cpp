@@ -206,9 +206,5 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Iterations(3);
   benchmark::AddCustomContext("viewer", viewer);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

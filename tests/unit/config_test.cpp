@@ -1,13 +1,9 @@
 // Decoding the chart configuration file into its records.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
-#include <fstream>
 #include <limits>
 
 #include "graph/data/config.h"
@@ -302,49 +298,6 @@ TEST(DecodeConfig, LongListsKeepEveryEntry) {
   auto refused = Decode(R"({"Plots": [{}, )" + numbers + "]}");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().text, "chart.json: Plots[1]: expected an object, got number");
-}
-
-// A list is made at its counted size only when there is room for it: under
-// an address-space limit a count that the rest of the text belies (a million
-// numbers where plot records are due) asks for more than there is, and the
-// decode goes on to name the first number.
-TEST(DecodeConfig, CountedSizeBeyondTheAddressSpaceLimit) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's own allocator reserves its regions up front and dies,
-  // rather than failing an allocation, once an address-space limit is near.
-  GTEST_SKIP() << "an address-space limit cannot be combined with AddressSanitizer";
-#endif
-  std::string text = R"({"Plots": [{})";
-  for (int k = 0; k < 1'000'000; ++k) text += ",1";
-  text += "]}";
-  ASSERT_GT(1'000'000 * sizeof(graph::PlotConfig), size_t(200) << 20);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    uint64_t kilobytes = 0;
-    while (status >> key)
-      if (key == "VmSize:") {
-        status >> kilobytes;
-        break;
-      }
-    // What the process maps now and 160 MiB more.
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = rlim_t((kilobytes << 10) + (160ull << 20));
-    if (kilobytes == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
-    // The child must end here whatever happens, never return into the test.
-    try {
-      auto r = Decode(text);
-      _exit(!r.has_value() && r.error().text == "chart.json: Plots[1]: expected an object, got number" ? 0 : 5);
-    } catch (...) {
-      _exit(7);
-    }
-  }
-  int exit = 0;
-  ASSERT_EQ(waitpid(child, &exit, 0), child);
-  ASSERT_TRUE(WIFEXITED(exit)) << exit;
-  EXPECT_EQ(WEXITSTATUS(exit), 0);
 }
 
 }  // namespace
