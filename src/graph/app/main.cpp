@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
   // A launcher may start us with standard output closed; the X connection
   // would then take descriptor 1 and every message would land in it.
   korvo::OpenMissingStandardStreams();
+  // Saved pictures get the mode the umask gives a new file; the umask is
+  // read while no other thread may create a file.
+  const mode_t picturemode = graph::NewFileMode();
   // The software GL driver frees and reallocates large buffers in every
   // frame; memory kept in the process spares each frame the page faults of
   // memory fetched anew from the system.
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
     if (graph::NeedsRedraw(reasons)) {
       graph::DrawFrame(scene, view, dimx, dimy);
       if (quitkey.pressed()) break;
-      for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy);
+      for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy, picturemode);
       glfwSwapBuffers(win);
       drawn = {.any = true, .view = view, .dimx = dimx, .dimy = dimy};
     }
