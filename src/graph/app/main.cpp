@@ -19,6 +19,7 @@
 #include "graph/view/controls.h"
 #include "graph/view/fit.h"
 #include "graph/draw/frame.h"
+#include "graph/app/glfw_errors.h"
 #include "graph/app/glfw_input.h"
 #include "graph/app/help.h"
 #include "graph/app/live.h"
@@ -86,10 +87,12 @@ int main(int argc, char** argv) {
   flockfile(stdout);
   auto wakeup = std::make_shared<graph::Wakeup>();
   graph::ChartLoading loading = graph::LoadChartBeside(argv[1], [wakeup] { wakeup->Ring(); });
-  if (!glfwInit()) FailStartUp("Cannot start GLFW: no display?");
+  // The failure lines say what GLFW found wrong.
+  graph::CatchGlfwErrors();
+  if (!glfwInit()) FailStartUp(graph::WithGlfwCause("Cannot start GLFW", "no display?"));
   wakeup->Connect([] { glfwPostEmptyEvent(); });
   GLFWwindow* win = glfwCreateWindow(800, 600, "Tarnel", nullptr, nullptr);
-  if (!win) FailStartUp("Cannot create the window and its OpenGL context");
+  if (!win) FailStartUp(graph::WithGlfwCause("Cannot create the window and its OpenGL context"));
   glfwSetInputMode(win, GLFW_STICKY_KEYS, GLFW_TRUE);
   glfwMakeContextCurrent(win);
   if (epoxy_gl_version() == 0) FailStartUp("Cannot load the OpenGL entry points");
