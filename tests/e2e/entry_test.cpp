@@ -142,9 +142,43 @@ TEST(Entry, WithoutADisplayOnlyTheDisplayLineAndStatusOne) {
     auto status = session.viewer().WaitExit(kStartTimeout);
     ASSERT_TRUE(Ok(status));
     EXPECT_EQ(*status, 1);
-    EXPECT_EQ(session.viewer().Output(), "Cannot start GLFW: no display?\n");
+    EXPECT_EQ(session.viewer().Output(), "Cannot start GLFW: X11: The DISPLAY environment variable is missing\n");
   }
   std::filesystem::remove_all(dir);
+}
+
+// A display number that no X server here serves: no lock file, no socket.
+int FreeDisplayNumber() {
+  for (int number = 97;; ++number) {
+    const std::string n = std::to_string(number);
+    if (!std::filesystem::exists("/tmp/.X" + n + "-lock") && !std::filesystem::exists("/tmp/.X11-unix/X" + n))
+      return number;
+  }
+}
+
+// A start that fails says why in GLFW's own words, on one line whatever
+// DISPLAY holds, with status 1 (a missing DISPLAY is the case above).
+TEST(Entry, AFailedStartNamesItsCause) {
+  const std::string display = ":" + std::to_string(FreeDisplayNumber());
+  struct DisplayCase {
+    std::string display;
+    std::string line;
+  };
+  const std::vector<DisplayCase> cases = {
+      {display, "Cannot start GLFW: X11: Failed to open display " + display},
+      {display + "\n\x1b[2J", "Cannot start GLFW: X11: Failed to open display " + display + "\\n\\x1b[2J"},
+  };
+  for (const DisplayCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    XSession session;
+    ChildOptions options{.program = TARNEL_BINARY, .args = {kEmptyChart}};
+    options.env["DISPLAY"] = c.display;
+    ASSERT_TRUE(Ok(session.Launch(options)));
+    auto status = session.viewer().WaitExit(kStartTimeout);
+    ASSERT_TRUE(Ok(status));
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(session.viewer().Output(), c.line + "\n");
+  }
 }
 
 // A viewer on the empty chart, its window found and drawing.

@@ -4,7 +4,8 @@
 // and rotation read the file anew; R after an edit of the configuration
 // shows the new plots in the same view and keeps an isolation; a broken
 // configuration on R keeps the chart and prints its error; with View.Fit
-// the view follows the data until the user moves it.
+// the view follows the data until the user moves it, and without it F fits
+// once and the view stays.
 //
 // Charts are written into a fresh folder per test. On a fresh view chart
 // (x, y) lands at window pixel ((x + 1) / 2 * 800, (1 - y) / 2 * 600);
@@ -290,6 +291,35 @@ TEST_F(Live, AFittedViewFollowsTheDataUntilTheUserMovesIt) {
   // (4, 3) of 0..8 and -3..3: column 40 + 719 / 2, row 30.
   ExpectPixel(400, 30, kCyan);
   ASSERT_TRUE(Ok(run_.WaitForBox(kCyan, fitted, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.Quit()));
+}
+
+// Without View.Fit, F fits the view once: a point appended far out after it
+// leaves the view as F put it. The line from (0, 0) to (1, 1) spans columns
+// 40 to 759 and rows 30 to 569 fitted; its new segment from (1, 1) to
+// (10, 1) runs out of the window at the right.
+TEST_F(Live, FWithoutViewFitFitsOnceAndTheViewStays) {
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", R"({
+    "CSVSources": [{"Filename": "points.csv", "ColumnNames": ["x", "y"], "Follow": true}],
+    "ConstSources": [{"Name": "one", "Value": 1}],
+    "Plots": [{"Name": "line", "Style": "Line", "X": "x", "Y": "y", "G": "one", "B": "one"}]
+  })"));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "0,0\n1,1\n"));
+  ASSERT_NO_FATAL_FAILURE(Start("chart.json"));
+  auto near = [](int got, int want) { return std::abs(got - want) <= 1; };
+  // The followed file is read once the window shows the chart: F waits for
+  // its line, from the centre up to the top right corner.
+  auto shown = [&](const Box& b) { return near(b.left, 400) && b.right == 799; };
+  ASSERT_TRUE(Ok(run_.WaitForBox(kCyan, shown, kStepTimeout)));
+  ASSERT_TRUE(Ok(run_.session().TapKey(XK_f)));
+  auto fittedFrom = [&](const Box& b) { return near(b.left, 40) && near(b.top, 30) && near(b.bottom, 569); };
+  ASSERT_TRUE(Ok(run_.WaitForBox(kCyan, [&](const Box& b) { return fittedFrom(b) && near(b.right, 759); },
+                                 kStepTimeout)));
+
+  // Refitted, the line would end at column 759 again.
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", "10,1\n"));
+  EXPECT_TRUE(Ok(run_.WaitForBox(kCyan, [&](const Box& b) { return fittedFrom(b) && b.right == 799; },
+                                 kStepTimeout)));
   ASSERT_TRUE(Ok(run_.Quit()));
 }
 

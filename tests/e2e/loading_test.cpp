@@ -244,7 +244,7 @@ TEST_F(StalledPipe, ReadWhileTheDisplayStartsAndSilentWhenItFails) {
   auto status = session.viewer().WaitExit(kStepTimeout);
   ASSERT_TRUE(Ok(status));
   EXPECT_EQ(*status, 1);
-  EXPECT_EQ(session.viewer().Output(), "Cannot start GLFW: no display?\n");
+  EXPECT_EQ(session.viewer().Output(), "Cannot start GLFW: X11: Failed to open display " + display.Name() + "\n");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Saving the picture from the real viewer: P writes a PNG into the working
 // directory whose pixels equal a capture of the window, and a second press
-// right after gives a second file, never over the first.
+// right after gives a second file, never over the first; the file has the
+// mode that the viewer's umask gives a new file.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,6 +96,32 @@ TEST_F(Snapshot, PSavesWhatTheWindowShowsAndNeverOverwrites) {
   auto output = run.Quit();
   ASSERT_TRUE(Ok(output));
   EXPECT_EQ(*output, "Saved " + names[0] + "\nSaved " + names[1] + "\nExit OK\n");
+}
+
+// The umask the viewer starts with decides the picture's mode, as for any
+// file a program makes.
+TEST_F(Snapshot, TheFileHasTheModeTheUmaskGives) {
+  const struct {
+    mode_t umask, expected;
+  } cases[] = {{022, 0644}, {077, 0600}};
+  const std::regex saved(R"(Saved (tarnel-\d{8}-\d{6}(-\d+)?\.png))");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
+    e2e::ViewerRun run;
+    // The viewer takes the umask from this process when it starts.
+    const mode_t before = umask(c.umask);
+    const korvo::Status started = run.Start("fit_range.json", {.workdir = dir_.string()});
+    umask(before);
+    ASSERT_TRUE(Ok(started));
+    ASSERT_TRUE(Ok(run.session().TapKey(XK_p)));
+    auto line = run.session().viewer().WaitForLineMatching(
+        [&](std::string_view l) { return std::regex_match(std::string(l), saved); }, kStepTimeout);
+    ASSERT_TRUE(Ok(line));
+    struct stat status {};
+    ASSERT_EQ(stat((dir_ / line->substr(6)).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.expected);
+    ASSERT_TRUE(Ok(run.Quit()));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Gzip-compressed CSV files against their plain twins: the same series and
 // the same lines printed, on one thread and on several; members one after
-// the other; damaged and cut streams stop with the lines before them kept.
+// the other; damaged and cut streams stop with the lines before them kept;
+// a plain file that starts with the first magic byte alone stays text.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -211,6 +212,33 @@ TEST_F(GzipFile, AddToChartReadsCompressedFiles) {
     got.printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(status.has_value());
     ExpectSame(Plain(source, text), got, std::to_string(lines) + " lines");
+  }
+}
+
+// Only both magic bytes make a file compressed: a plain file that starts
+// with gzip's first byte alone (0x1f) is read as text.
+TEST_F(GzipFile, OneMagicByteIsText) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Floats x, y;
+  } cases[] = {
+      {"two lines", "\x1f" "1,2\n3,4\n", {0, 3}, {2, 4}},
+      {"the byte alone", "\x1f", {0}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CSVSource source{Write("f.csv", c.bytes), {"x", "y"}, "", 0, 0};
+    graph::SeriesMap data;
+    graph::MemoryBudget memory(kNoLimit);
+    testing::internal::CaptureStdout();
+    auto status = source.addToChart(data, memory);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(printed, "Parse line 1 col 0 as float failed\n");
+    ASSERT_TRUE(data.contains("x") && data.contains("y"));
+    EXPECT_EQ(dynamic_cast<const graph::DataSeriesArr&>(*data.at("x")).data, c.x);
+    EXPECT_EQ(dynamic_cast<const graph::DataSeriesArr&>(*data.at("y")).data, c.y);
   }
 }
 

@@ -1,8 +1,11 @@
 // Saving pictures: the file names, the PNG written, never replacing a
-// file, and the failures that leave nothing behind.
+// file, the file's mode, and the failures that leave nothing behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -76,7 +79,7 @@ class SavePng : public testing::Test {
 };
 
 TEST_F(SavePng, WritesThePixelsRowsFromTheTop) {
-  auto saved = graph::SavePng(dir_.string(), rgb_, 3, 2, time_);
+  auto saved = graph::SavePng(dir_.string(), rgb_, 3, 2, time_, 0644);
   ASSERT_TRUE(saved) << saved.error().text;
   EXPECT_EQ(*saved, "tarnel-20261217-110403.png");
   int width = 0, height = 0;
@@ -89,8 +92,8 @@ TEST_F(SavePng, WritesThePixelsRowsFromTheTop) {
 TEST_F(SavePng, NeverReplacesAFile) {
   const std::string taken = "tarnel-20261217-110403.png";
   std::ofstream(dir_ / taken) << "someone else's";
-  auto second = graph::SavePng(dir_.string(), rgb_, 3, 2, time_);
-  auto third = graph::SavePng(dir_.string(), rgb_, 3, 2, time_);
+  auto second = graph::SavePng(dir_.string(), rgb_, 3, 2, time_, 0644);
+  auto third = graph::SavePng(dir_.string(), rgb_, 3, 2, time_, 0644);
   ASSERT_TRUE(second && third);
   EXPECT_EQ(*second, "tarnel-20261217-110403-2.png");
   EXPECT_EQ(*third, "tarnel-20261217-110403-3.png");
@@ -100,6 +103,35 @@ TEST_F(SavePng, NeverReplacesAFile) {
   EXPECT_EQ(Files(), (std::vector<std::string>{*second, *third, taken}));
 }
 
+// The picture gets the mode of a file made now under the umask, not the
+// temporary file's 0600; reading the umask leaves it as it was.
+TEST_F(SavePng, TheFileHasTheModeTheUmaskGivesANewFile) {
+  const struct {
+    mode_t umask, expected;
+  } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {027, 0640}, {0, 0666}};
+  auto modeOf = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
+    const mode_t before = umask(c.umask);
+    const mode_t mode = graph::NewFileMode();
+    const fs::path made = dir_ / "made";
+    const int descriptor = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    umask(before);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    auto saved = graph::SavePng(dir_.string(), rgb_, 3, 2, time_, mode);
+    ASSERT_TRUE(saved) << saved.error().text;
+    EXPECT_EQ(modeOf(made), c.expected);
+    EXPECT_EQ(modeOf(dir_ / *saved), c.expected);
+    fs::remove(made);
+    fs::remove(dir_ / *saved);
+  }
+}
+
 TEST_F(SavePng, AFailureNamesTheFileAndTheReasonAndLeavesNothing) {
   std::ofstream(dir_ / "plain") << "a file, not a folder";
   const std::vector<std::pair<fs::path, std::string>> cases = {
@@ -107,7 +139,7 @@ TEST_F(SavePng, AFailureNamesTheFileAndTheReasonAndLeavesNothing) {
       {dir_ / "plain", "Not a directory"},
   };
   for (const auto& [where, reason] : cases) {
-    auto saved = graph::SavePng(where.string(), rgb_, 3, 2, time_);
+    auto saved = graph::SavePng(where.string(), rgb_, 3, 2, time_, 0644);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().text, "Cannot save tarnel-20261217-110403.png: " + reason);
   }
@@ -130,7 +162,7 @@ TEST_F(SavePng, AWriteFailingPartWayIsReportedAndLeavesNothing) {
   struct rlimit small = old;
   small.rlim_cur = 200;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto saved = graph::SavePng(dir_.string(), noise, 64, 64, time_);
+  auto saved = graph::SavePng(dir_.string(), noise, 64, 64, time_, 0644);
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
 
@@ -138,7 +170,7 @@ TEST_F(SavePng, AWriteFailingPartWayIsReportedAndLeavesNothing) {
   EXPECT_EQ(saved.error().text, "Cannot save tarnel-20261217-110403.png: File too large");
   EXPECT_EQ(Files(), std::vector<std::string>{});
   // The same picture without the limit is saved.
-  EXPECT_TRUE(graph::SavePng(dir_.string(), noise, 64, 64, time_));
+  EXPECT_TRUE(graph::SavePng(dir_.string(), noise, 64, 64, time_, 0644));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "graph/view/controls.h"
 #include "graph/view/fit.h"
 #include "graph/draw/frame.h"
+#include "graph/app/glfw_errors.h"
 #include "graph/app/glfw_input.h"
 #include "graph/app/help.h"
 #include "graph/app/live.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
   // A launcher may start us with standard output closed; the X connection
   // would then take descriptor 1 and every message would land in it.
   korvo::OpenMissingStandardStreams();
+  // Saved pictures get the mode the umask gives a new file; the umask is
+  // read while no other thread may create a file.
+  const mode_t picturemode = graph::NewFileMode();
   // The software GL driver frees and reallocates large buffers in every
   // frame; memory kept in the process spares each frame the page faults of
   // memory fetched anew from the system.
@@ -83,10 +87,12 @@ int main(int argc, char** argv) {
   flockfile(stdout);
   auto wakeup = std::make_shared<graph::Wakeup>();
   graph::ChartLoading loading = graph::LoadChartBeside(argv[1], [wakeup] { wakeup->Ring(); });
-  if (!glfwInit()) FailStartUp("Cannot start GLFW: no display?");
+  // The failure lines say what GLFW found wrong.
+  graph::CatchGlfwErrors();
+  if (!glfwInit()) FailStartUp(graph::WithGlfwCause("Cannot start GLFW", "no display?"));
   wakeup->Connect([] { glfwPostEmptyEvent(); });
   GLFWwindow* win = glfwCreateWindow(800, 600, "Tarnel", nullptr, nullptr);
-  if (!win) FailStartUp("Cannot create the window and its OpenGL context");
+  if (!win) FailStartUp(graph::WithGlfwCause("Cannot create the window and its OpenGL context"));
   glfwSetInputMode(win, GLFW_STICKY_KEYS, GLFW_TRUE);
   glfwMakeContextCurrent(win);
   if (epoxy_gl_version() == 0) FailStartUp("Cannot load the OpenGL entry points");
@@ -154,7 +160,7 @@ int main(int argc, char** argv) {
     if (graph::NeedsRedraw(reasons)) {
       graph::DrawFrame(scene, view, dimx, dimy);
       if (quitkey.pressed()) break;
-      for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy);
+      for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy, picturemode);
       glfwSwapBuffers(win);
       drawn = {.any = true, .view = view, .dimx = dimx, .dimy = dimy};
     }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,8 +79,14 @@ std::string SnapshotName(const std::tm& time, int attempt) {
   return name + ".png";
 }
 
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
 korvo::Result<std::string> SavePng(const std::string& directory, const std::vector<uint8_t>& rgb, int width,
-                                   int height, const std::tm& time) {
+                                   int height, const std::tm& time, mode_t mode) {
   const std::string first = SnapshotName(time, 1);
   auto failed = [&](const std::string& reason) {
     return korvo::Fail("Cannot save " + korvo::EscapeName(first) + ": " + reason);
@@ -87,6 +94,10 @@ korvo::Result<std::string> SavePng(const std::string& directory, const std::vect
   std::string temporary = Join(directory, ".tarnel-snapshot-XXXXXX");
   const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) return failed(std::strerror(errno));
+  // The temporary file is made private (0600). A file system without modes
+  // (FAT) refuses the change and gives its own; the picture is saved all
+  // the same.
+  fchmod(descriptor, mode);
   if (auto written = WriteTo(descriptor, rgb, width, height); !written) {
     unlink(temporary.c_str());
     return failed(written.error().text);
@@ -104,7 +115,7 @@ korvo::Result<std::string> SavePng(const std::string& directory, const std::vect
   return failed(std::strerror(EEXIST));
 }
 
-void SaveSnapshot(int dimx, int dimy) {
+void SaveSnapshot(int dimx, int dimy, mode_t mode) {
   if (dimx <= 0 || dimy <= 0) return;
   std::vector<uint8_t> bottomUp(size_t(dimx) * size_t(dimy) * 3);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -122,7 +133,7 @@ void SaveSnapshot(int dimx, int dimy) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  auto saved = SavePng(".", rgb, dimx, dimy, local);
+  auto saved = SavePng(".", rgb, dimx, dimy, local, mode);
   if (saved)
     korvo::Println("Saved", korvo::EscapeName(*saved));
   else
