@@ -27,6 +27,8 @@ using e2e::kStepTimeout;
 using e2e::Rgb;
 
 constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kYellow{255, 255, 0};
 
 // Where each of the sixteen segments is sampled, in cell units (x right,
@@ -131,6 +133,37 @@ TEST(Readout, NothingUntilVThenTheCrossAndThePointsValues) {
   auto output = run.Quit();
   ASSERT_TRUE(Ok(output));
   EXPECT_EQ(*output, "prices 2\nprices 2\nExit OK\n");
+}
+
+// readout_dot.json starts with the readout on. Plot "dot" is one smallest
+// square, 1/256 on either side of the window's centre: columns 398 to 401
+// and rows 299 and 300, the two rows the cross's horizontal arm covers, so
+// the cross of its mark hides all of it. Plot B's square stands at (600,
+// 450). A click at (400, 300) probes about row 299. Each of three clicks
+// picks the dot: it is isolated, shown with B again, and isolated again.
+TEST(Readout, TheCrossLeavesTheMarkedPointPickable) {
+  e2e::ViewerRun run;
+  ASSERT_TRUE(Ok(run.Start("readout_dot.json")));
+  e2e::XSession& session = run.session();
+  auto waitFor = [&](int x, int y, Rgb colour) {
+    return session.WaitForPixel(x, y, [colour](Rgb p) { return e2e::Near(p, colour); }, kStepTimeout);
+  };
+  ASSERT_TRUE(Ok(waitFor(400, 299, kGreen)));
+  ASSERT_TRUE(Ok(waitFor(600, 450, kBlue)));
+
+  const Rgb bAfter[] = {e2e::kBlack, kBlue, e2e::kBlack};
+  for (int click = 0; click < 3; ++click) {
+    ASSERT_TRUE(Ok(session.Click(e2e::kLeftButton, 400, 300, kStepTimeout)));
+    ASSERT_TRUE(Ok(session.viewer().WaitForLine("dot 0", kStepTimeout))) << "click " << click;
+    EXPECT_TRUE(Ok(waitFor(600, 450, bAfter[click]))) << "click " << click;
+    // The cross over the dot: its arms reach past the square's edges.
+    EXPECT_TRUE(Ok(waitFor(405, 299, kRed))) << "click " << click;
+    EXPECT_TRUE(Ok(waitFor(400, 294, kRed))) << "click " << click;
+  }
+
+  auto output = run.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "dot 0\ndot 0\ndot 0\nExit OK\n");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Fuzz target: the axes overlay on arbitrary floats. The line list of any
 // visible range is whole segments and stays within its length guards (the x
-// part below about 11000 floats, the whole list below about 21000); a label
-// is whole segments of at most eight integer digits, a sign, the point and
-// five fraction digits; order gives a power of ten above num for num >= 1 and at most 1 below.
+// part below about 11000 floats, the whole list below about 21000, with
+// labels counted at most at the length of their single-precision digits,
+// so a list of long labels may reach further); a label is whole segments of at most
+// 39 integer digits, a sign, the point and five fraction digits; order
+// gives a power of ten above num for num >= 1 and at most 1 below.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,8 +16,15 @@
 
 namespace {
 
-// A glyph of the segment font has at most 16 segments of six floats.
-constexpr size_t kMaxLabelFloats = (8 + 1 + 5) * 16 * 6 + 6;
+// A glyph of the segment font has at most 16 segments of six floats; the
+// largest float has 39 integer digits.
+constexpr size_t kMaxLabelFloats = (39 + 1 + 5) * 16 * 6 + 6;
+// The guard counts a label as at least a point and two glyphs of two
+// segments or more, and each major tick's six floats with it, so a part
+// holds at most guard / kMinCountedMajor + 1 labels, each of them up to
+// kMaxLabelFloats long.
+constexpr size_t kMinCountedMajor = 6 + 6 + 2 * 12;
+constexpr size_t LongestPart(size_t guard) { return guard + 1000 + (guard / kMinCountedMajor + 1) * kMaxLabelFloats; }
 
 }  // namespace
 
@@ -25,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<float> whole = range.Lines();
   FUZZ_CHECK(whole.size() % 6 == 0);
-  FUZZ_CHECK(whole.size() <= 21000);
+  FUZZ_CHECK(whole.size() <= LongestPart(20000));
   // The x part's length depends on the x range alone; with a NaN y range the
   // y part is its base line.
   float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<float> xOnly = graph::Axis2D{range.minx, range.maxx, nan, nan}.Lines();
   FUZZ_CHECK(xOnly.size() % 6 == 0 && xOnly.size() >= 12);
-  FUZZ_CHECK(xOnly.size() - 6 <= 11000);
+  FUZZ_CHECK(xOnly.size() - 6 <= LongestPart(10000));
 
   for (float num : {range.minx, range.maxx, range.miny, range.maxy}) {
     std::vector<float> label = graph::digitstring(num);

@@ -13,6 +13,7 @@
 
 #include "scene_test.h"
 #include "graph/draw/frame.h"
+#include "graph/draw/readout.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"
 
@@ -173,6 +174,45 @@ TEST_F(GraphPipelineTest, AxesWriteNoIdentifier) {
   EXPECT_GT(axisPixels, 100);
   // The square in the open still carries its identifier.
   EXPECT_EQ(IdAt(ids, 200, 450), plot(edges).startuid + 2);
+}
+
+// The readout's cross and text cover what lies under them on screen but
+// not among the pick identifiers: a click on the marked point, or under the
+// text, still finds the point there, in this frame and the next.
+TEST_F(GraphPipelineTest, ReadoutMarksWriteNoIdentifier) {
+  // The smallest square, 3 x 3 pixels about pixel (400, 300), marked; and
+  // a large square under the text in the top right corner.
+  size_t tiny = AddPlot("Scatter", {Series("tx", {1.0f / 800}), Series("ty", {1.0f / 600}), "", "", Constant("one", 1)});
+  size_t corner = AddPlot("Scatter", {Series("cx", {0.58f}), Series("cy", {0.815f}), "", Constant("s", 0.4f), "",
+                                      "one", "", "one"});
+  graph::ToggleReadout(scene_.readout);
+  graph::MarkPick(scene_.readout, scene_.chart, {int64_t(tiny), 0});
+  ASSERT_TRUE(scene_.readout.mark.has_value());
+
+  for (int frame = 0; frame < 2; ++frame) {
+    Draw();
+    EXPECT_EQ(ColorAt(400, 300), (Rgba{255, 0, 0, 255})) << "the cross over the point, frame " << frame;
+    const std::vector<uint32_t> ids = Ids();
+    const Coverage small = CoverageOf(ids, uint32_t(plot(tiny).startuid));
+    EXPECT_EQ(small.count, 9) << "frame " << frame;
+    EXPECT_EQ(small.minx, 399);
+    EXPECT_EQ(small.miny, 299);
+
+    // The text: right of column 474, between rows 498 and 590 from the
+    // bottom, all of it over the corner square.
+    std::vector<Rgba> colors(size_t(kWidth) * kHeight);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staging().fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, colors.data());
+    int textPixels = 0;
+    for (int y = 490; y < kHeight; ++y)
+      for (int x = 470; x < kWidth; ++x)
+        if (colors[size_t(y) * kWidth + size_t(x)] == Rgba{255, 0, 0, 255}) {
+          ++textPixels;
+          EXPECT_EQ(IdAt(ids, x, y), plot(corner).startuid) << x << "," << y << ", frame " << frame;
+        }
+    EXPECT_GT(textPixels, 100) << "frame " << frame;
+  }
 }
 
 TEST_F(GraphPipelineTest, ColorShiftScalesTheChannels) {

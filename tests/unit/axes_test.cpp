@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -257,18 +258,18 @@ TEST(AxesTest, DigitstringDrawsWhatTheUserReads) {
       {1.0f / 3, "0.33333"},
       {0.00001f, "0.0"},
       {0.0001f, "0.0001"},
-      {2.9999998f, "2.0"},
+      {2.9999998f, "3.0"},
       {-0.0000001f, "-0.0"},
-      // The bump of 0.00001 before a fraction digit is cut is smaller than
-      // the rounding of p near 2000, so a last digit scaled to just under a
-      // whole number is drawn one lower; 19.99 scales to exactly 1999.
-      {19.97f, "19.96"},
-      {19.96f, "19.95"},
-      {19.88f, "19.87"},
+      // Cut in single precision, a last digit scaled to just under a whole
+      // number comes out one lower (19.97 scales to 1996.9999), and 2.9999998
+      // reads 2.0; such labels give the value rounded instead. 19.99 scales
+      // to exactly 1999.
+      {19.97f, "19.97"},
+      {19.96f, "19.96"},
+      {19.88f, "19.88"},
       {19.99f, "19.99"},
-      // Only the lowest eight integer digits are drawn; the fraction shows
-      // the rounding of 1e9 .. 1e13 in single precision.
-      {100000000, "00000000.00248"},
+      // Every integer digit, and no rounding noise in the fraction.
+      {100000000, "100000000.0"},
       {kInf, "________._____"},
       {-kInf, "-________._____"},
       {kNaN, "________._____"},
@@ -279,6 +280,30 @@ TEST(AxesTest, DigitstringDrawsWhatTheUserReads) {
     // The most significant digit, or the sign before it, always starts at
     // the same place, so labels of one axis line up on their ticks.
     EXPECT_NEAR(LeftmostEdge(label), c.text[0] == '-' ? -2.2f : -1.1f, 1e-5f) << c.num;
+  }
+}
+
+// A tick's label, read back as a number, is the tick's value: far from zero
+// too, where single-precision products of the value hold only rounding
+// error, and from 10^8 up, where eight integer digits do not reach.
+TEST(AxesTest, DigitstringReadsBackAsTheValue) {
+  struct Case {
+    float num;
+    std::string text;
+  };
+  const Case cases[] = {
+      {1e7f, "10000000.0"},        {2e7f, "20000000.0"},       {3e7f, "30000000.0"},
+      {1.5e8f, "150000000.0"},     {123456789.0f, "123456792.0"}, {3e6f, "3000000.0"},
+      {0.1f, "0.1"},               {0.25f, "0.25"},            {-2.5e9f, "-2500000000.0"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> label = digitstring(c.num);
+    const std::string text = Text(label);
+    EXPECT_EQ(text, c.text) << c.num;
+    EXPECT_EQ(std::strtof(text.c_str(), nullptr), c.num) << text;
+    // In the same glyphs and pitch, the most significant digit where the
+    // short labels have it.
+    EXPECT_NEAR(LeftmostEdge(label), c.num < 0 ? -2.2f : -1.1f, 1e-5f) << c.num;
   }
 }
 
@@ -362,6 +387,33 @@ TEST(AxesTest, LabelsFollowTheVisibleRange) {
       for (const Major& major : part->majors)
         EXPECT_TRUE(major.minors.size() == 10 || major.minors.size() == 11) << major.at;
   }
+}
+
+// Fitted to wide ranges, each major tick's label reads back as the tick's
+// position, and the longer labels leave the length guard alone. Labels of
+// rounding noise, 14 glyphs each, once tripped it at 7e10 .. 8e10.
+TEST(AxesTest, LabelsOfWideRangesReadBackAsTheirTicks) {
+  const Axis2D ranges[] = {
+      {0, 3e7f, 0, 3e6f},
+      {-3e9f, 0, 1e8f, 2e8f},
+      {123456789.0f, 123456789.0f + 4e7f, -1.5e8f, 1.5e8f},
+      {7e10f, 8e10f, 7e10f, 8e10f},
+      {0, 3e22f, -3e22f, 0},
+  };
+  for (const Axis2D& range : ranges) {
+    const auto [list, trips] = LinesAndTrips(range);
+    EXPECT_EQ(trips, 0) << range.minx << ".." << range.maxx;
+    const Parsed parsed = Parse(range, list);
+    for (const AxisPart* part : {&parsed.x, &parsed.y}) {
+      ASSERT_GE(part->majors.size(), 3u) << range.minx << ".." << range.maxx;
+      for (const Major& major : part->majors) {
+        EXPECT_EQ(major.label.find('_'), std::string::npos) << major.label;
+        EXPECT_EQ(std::strtof(major.label.c_str(), nullptr), major.at) << major.label;
+      }
+    }
+  }
+  EXPECT_EQ(Labels(Parse(ranges[0], ranges[0].Lines()).x),
+            (std::vector<std::string>{"0.0", "10000000.0", "20000000.0", "30000000.0", "40000000.0"}));
 }
 
 TEST(AxesTest, MinorTicksBeginOneStepBelowTheFirstMajorTick) {

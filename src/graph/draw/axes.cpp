@@ -2,10 +2,14 @@
 // the number labels drawn with the segment font.
 #include "graph/draw/axes.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "graph/draw/seglines.h"
@@ -35,13 +39,6 @@ std::optional<int64_t> Truncate(float q) {
 // The character code of digitin, (48 + digitin) mod 256 in 0..255.
 int32_t DigitCode(int64_t digitin) { return static_cast<int32_t>(((digitin % 256) + 48 + 256) % 256); }
 
-// The glyph mask of the last digit of trunc(q), or the fallback bar when q
-// cannot be truncated.
-uint16_t DigitMask(float q) {
-  const std::optional<int64_t> whole = Truncate(q);
-  return whole ? char2segs(DigitCode(*whole % 10)) : kFallbackMask;
-}
-
 std::span<float> From(std::vector<float>& out, std::size_t begin) { return std::span<float>(out).subspan(begin); }
 
 // Appends a glyph scaled to label units with its cell's left edge at x.
@@ -63,6 +60,123 @@ float StartPosition(float min, float inc) {
   return static_cast<float>(Truncate(min / inc).value_or(0)) * inc;
 }
 
+// The characters of a label: '0'..'9', or '_' for a digit whose quotient
+// cannot be truncated (drawn as the fallback bar).
+struct LabelDigits {
+  bool negative = false;
+  std::string integer;   // from the units upward
+  std::string fraction;  // from the first place on
+};
+
+uint16_t GlyphMask(char c) { return c == '_' ? kFallbackMask : char2segs(c); }
+
+char DigitChar(float q) {
+  const std::optional<int64_t> whole = Truncate(q);
+  return whole ? static_cast<char>('0' + *whole % 10) : '_';
+}
+
+// The digits as accumulated in single precision: at most eight integer
+// digits, each fraction digit cut from float(10^k) * |num|. Right for
+// ordinary ticks; far from zero the products hold only rounding error.
+LabelDigits SinglePrecisionDigits(float num) {
+  LabelDigits digits;
+  digits.negative = num < 0;
+  const float m = std::fabs(num);
+  for (int64_t i = 1; i < 100000000; i *= 10) {
+    digits.integer += DigitChar(m / static_cast<float>(i));
+    if (static_cast<float>(10 * i) > m) break;
+  }
+  // Fraction digits until nothing is left to three further places.
+  for (int64_t i = 10; i < 1000000; i *= 10) {
+    const float p = static_cast<float>(i) * m;
+    digits.fraction += DigitChar(p + 0.00001f);
+    const std::optional<int64_t> rest = Truncate(p * 1000 + 0.5f);
+    if (rest && *rest % 1000 == 0) break;
+  }
+  return digits;
+}
+
+// |num| in fixed notation, correctly rounded to places fraction digits.
+std::string Fixed(float num, int places) {
+  // 39 integer digits at most, the point and the places: a float's exact
+  // value has at most 149.
+  char buffer[200];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(num), std::chars_format::fixed, places);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// |num| in fixed notation, cut after places fraction digits.
+std::string Cut(float num, int places) {
+  const std::string exact = Fixed(num, 149);
+  return exact.substr(0, exact.find('.') + 1 + static_cast<std::size_t>(places));
+}
+
+// True when the label reads back as num: it is num rounded to as many
+// places as it shows, or num cut there and read as the same float.
+bool ReadsBack(const LabelDigits& digits, float num) {
+  const std::string text = std::string(digits.integer.rbegin(), digits.integer.rend()) + "." + digits.fraction;
+  const int places = static_cast<int>(digits.fraction.size());
+  if (text == Fixed(num, places)) return true;
+  float read = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
+  return ec == std::errc() && end == text.data() + text.size() && read == std::fabs(num) && text == Cut(num, places);
+}
+
+// The digits of a finite num's exact value: every integer digit, and
+// fraction digits rounded at the first of five places after which nothing
+// is left to three further places (at the fifth otherwise, without the
+// zeros that rounding leaves at its end).
+LabelDigits ExactDigits(float num) {
+  constexpr int kMaxPlaces = 5;
+  int places = 1;
+  while (places < kMaxPlaces && !Fixed(num, places + 3).ends_with("000")) ++places;
+  const std::string text = Fixed(num, places);
+  const std::size_t point = text.find('.');
+  LabelDigits digits;
+  digits.negative = num < 0;
+  digits.integer.assign(text.rbegin() + static_cast<std::ptrdiff_t>(text.size() - point), text.rend());
+  digits.fraction = text.substr(point + 1);
+  while (digits.fraction.size() > 1 && digits.fraction.back() == '0') digits.fraction.pop_back();
+  return digits;
+}
+
+// Draws the label: integer digits from the units leftward a pitch apart,
+// the sign before them, the point, the fraction digits after it; then
+// shifts it so that the most significant digit starts at -1.1.
+void AppendLabel(const LabelDigits& digits, std::vector<float>& out) {
+  const std::size_t begin = out.size();
+  int64_t digit = 0;
+  for (char c : digits.integer) {
+    AppendGlyph(GlyphMask(c), -kPitch * static_cast<float>(digit), out);
+    digit = digit + 1;
+  }
+  if (digits.negative) AppendGlyph(kMinusMask, -kPitch * static_cast<float>(digit), out);
+  AppendSegment(1.1f, 0, 1.3f, 0, out);
+  int64_t fracdigit = 0;
+  for (char c : digits.fraction) {
+    AppendGlyph(GlyphMask(c), kPitch * static_cast<float>(fracdigit) + 1.5f, out);
+    fracdigit = fracdigit + 1;
+  }
+  XlatScaleInPlace({kPitch * static_cast<float>(digit - 2), 0, 0}, {1, 1, 1}, From(out, begin));
+}
+
+// The length of the label drawn from digits, in floats.
+std::size_t LabelFloats(const LabelDigits& digits) {
+  std::size_t floats = 6;  // the point
+  for (const std::string* part : {&digits.integer, &digits.fraction})
+    for (char c : *part) floats += segs2lines(GlyphMask(c)).size();
+  if (digits.negative) floats += segs2lines(kMinusMask).size();
+  return floats;
+}
+
+// Appends the label of num (see AppendDigitstring) and returns the length
+// its single-precision digits draw.
+std::size_t AppendTickLabel(float num, std::vector<float>& out) {
+  const LabelDigits single = SinglePrecisionDigits(num);
+  AppendLabel(!std::isfinite(num) || ReadsBack(single, num) ? single : ExactDigits(num), out);
+  return LabelFloats(single);
+}
+
 // The ticks and labels of one axis. Positions run along the axis; the
 // cross coordinates say where ticks and labels stand across it.
 struct AxisPlan {
@@ -82,27 +196,38 @@ void AppendTick(const AxisPlan& plan, float along, float low, float high, std::v
     AppendSegment(low, along, high, along, out);
 }
 
+// What the length guard counts: the list with each label at most at the
+// length of its single-precision digits. The guard stops steps that do not
+// advance; the exact labels of far ticks are longer, and must not trip it
+// sooner than their single-precision digits did.
+struct GuardCount {
+  std::size_t uncounted = 0;  // label floats drawn past those lengths
+
+  bool Tripped(const std::vector<float>& out, std::size_t guard) const { return out.size() - uncounted > guard; }
+};
+
 // Major ticks with labels, each followed by the minor ticks of the step
 // below it. Positions are reached by repeated addition on purpose: labels
 // show them as accumulated. Returns how often the guard tripped: once in
 // the minor loop and once after it, or once after it alone.
-int AppendAxis(const AxisPlan& plan, std::vector<float>& out) {
+int AppendAxis(const AxisPlan& plan, GuardCount& count, std::vector<float>& out) {
   int trips = 0;
   const float minorstep = plan.inc / 10;
   for (float i = plan.start; i < plan.end; i = i + plan.inc) {
     AppendTick(plan, i, plan.majorlow, plan.majorhigh, out);
     const std::size_t label = out.size();
-    AppendDigitstring(i, out);
+    const std::size_t single = AppendTickLabel(i, out);
+    count.uncounted += out.size() - label - std::min(out.size() - label, single);
     const Triple anchor = plan.horizontal ? Triple{i, plan.labelacross, 0} : Triple{plan.labelacross, i, 0};
     XlatScaleInPlace(anchor, plan.labelscale, From(out, label));
     for (float j = i - plan.inc; j < i; j = j + minorstep) {
       AppendTick(plan, j, plan.minorlow, plan.minorhigh, out);
-      if (out.size() > plan.guard) {
+      if (count.Tripped(out, plan.guard)) {
         ++trips;
         break;
       }
     }
-    if (out.size() > plan.guard) return trips + 1;
+    if (count.Tripped(out, plan.guard)) return trips + 1;
   }
   return trips;
 }
@@ -117,6 +242,7 @@ int Axis2D::Lines(std::vector<float>& out) const {
 
   AppendSegment(minx, miny, maxx, miny, out);
   const float incx = gridstep(maxx - minx);
+  GuardCount count;
   int trips = AppendAxis({.horizontal = true,
               .start = StartPosition(minx, incx),
               .inc = incx,
@@ -128,7 +254,7 @@ int Axis2D::Lines(std::vector<float>& out) const {
               .labelacross = miny + vsy / 20 + vsy / 100,
               .labelscale = labelscale,
               .guard = kXGuard},
-             out);
+             count, out);
 
   // The y axis is drawn even when the x part was cut short.
   const float incy = gridstep(maxy - miny);
@@ -145,7 +271,7 @@ int Axis2D::Lines(std::vector<float>& out) const {
               .labelacross = minx + 2 * vsx / 20 + vsx / 100,
               .labelscale = labelscale,
               .guard = kWholeGuard},
-             out);
+             count, out);
   return trips;
 }
 
@@ -167,33 +293,7 @@ Axis2D Axes(const ChartView& view) {
   return {minx, maxx, ylevel, topleft.y};
 }
 
-void AppendDigitstring(float num, std::vector<float>& out) {
-  const std::size_t begin = out.size();
-  const float m = std::fabs(num);
-
-  // Integer digits from the units upward, each one pitch further left.
-  int64_t digit = 0;
-  for (int64_t i = 1; i < 100000000; i *= 10) {
-    AppendGlyph(DigitMask(m / static_cast<float>(i)), -kPitch * static_cast<float>(digit), out);
-    digit = digit + 1;
-    if (static_cast<float>(10 * i) > m) break;
-  }
-  if (num < 0) AppendGlyph(kMinusMask, -kPitch * static_cast<float>(digit), out);
-  AppendSegment(1.1f, 0, 1.3f, 0, out);
-
-  // Fraction digits until nothing is left to three further places.
-  int64_t fracdigit = 0;
-  for (int64_t i = 10; i < 1000000; i *= 10) {
-    const float p = static_cast<float>(i) * m;
-    AppendGlyph(DigitMask(p + 0.00001f), kPitch * static_cast<float>(fracdigit) + 1.5f, out);
-    fracdigit = fracdigit + 1;
-    const std::optional<int64_t> rest = Truncate(p * 1000 + 0.5f);
-    if (rest && *rest % 1000 == 0) break;
-  }
-
-  // Shift so that the most significant digit always starts at -1.1.
-  XlatScaleInPlace({kPitch * static_cast<float>(digit - 2), 0, 0}, {1, 1, 1}, From(out, begin));
-}
+void AppendDigitstring(float num, std::vector<float>& out) { (void)AppendTickLabel(num, out); }
 
 std::vector<float> digitstring(float num) {
   std::vector<float> out;

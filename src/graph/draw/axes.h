@@ -3,7 +3,7 @@
 // minor ticks at a tenth of the major step, all as one list of line
 // segments in chart coordinates (z = 0). Rebuilt every frame from the
 // visible range alone, so the spacing follows zoom and pan and the labels
-// keep their size on screen. All arithmetic is single precision, each
+// keep their size on screen. Positions are single precision, each
 // operation rounded by itself in the order written; the labels a user sees
 // depend on it. Pure logic, no GL.
 #pragma once
@@ -30,9 +30,10 @@ struct Axis2D {
   // Clears out and fills it with both axes: base lines, ticks and labels,
   // six floats per segment. Reuse out across frames to keep its storage.
   // When the x part grows past 10000 floats or the whole list past 20000,
-  // that axis stops; what was built so far stays in out. Returns how often
-  // the guard tripped (0 for a range the axes could be built for); the
-  // caller says so with kAxesGuardMessage.
+  // each label counted at most at the length of its single-precision
+  // digits (see AppendDigitstring), that axis stops; what was built so far stays in
+  // out. Returns how often the guard tripped (0 for a range the axes could
+  // be built for); the caller says so with kAxesGuardMessage.
   int Lines(std::vector<float>& out) const;
 
   // The same list, returned.
@@ -47,9 +48,16 @@ Axis2D Axes(const ChartView& view);
 
 // Appends the label of num to out, in label units: glyphs 0.8 wide and 1.6
 // high on the baseline y = 0, pitch 1.1, the most significant digit at
-// x = -1.1..-0.3. Up to eight integer digits, a "-" for negative num, the
-// point, and one to five fraction digits. A digit whose quotient cannot be
-// truncated (not finite, or 2^63 or more) draws the font's fallback bar.
+// x = -1.1..-0.3. Integer digits, a "-" for negative num, the point, and
+// one to five fraction digits. The digits are worked out in single
+// precision first: at most eight integer digits, fraction digit k cut from
+// float(10^k) * |num| (plus 0.00001), until nothing is left to three
+// further places. Where those do not read num rounded to the places they
+// show (far from zero the products hold only rounding error), the label
+// gives num's exact value instead: every integer digit, and the fraction
+// rounded at the first place after which nothing is left to three further
+// places, or else at the fifth without the zeros that leaves at its end.
+// Not finite num draws the font's fallback bar for every digit.
 void AppendDigitstring(float num, std::vector<float>& out);
 
 // The label of num (see AppendDigitstring), returned.

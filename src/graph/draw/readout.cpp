@@ -11,6 +11,9 @@ namespace graph {
 
 namespace {
 
+// The draw buffer of staging's pick identifiers (its attachment 1).
+constexpr GLuint kIdDrawBuffer = 1;
+
 // Channel positions in Plot::Values.
 constexpr size_t kX = 0, kY = 1, kZ = 2, kCY = 8, kMinY = 9, kMaxY = 10;
 
@@ -128,7 +131,12 @@ void DrawReadout(Readout& readout, const korvo::Pipeline& pipeline, const Transf
   glUniformMatrix4fv(pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, kIdentity.data());
   // A failed upload leaves the previous lines; they are drawn all the same.
   (void)readout.vao.AddVbof(1, readout.vertices, 3);
+  // The marks leave the pick identifiers as the plots wrote them: the lines
+  // program writes "no point" there, and a click on the marked point would
+  // find the cross instead of the point.
+  glColorMaski(kIdDrawBuffer, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glDrawArrays(GL_LINES, 0, GLsizei(readout.vertices.size() / 3));
+  glColorMaski(kIdDrawBuffer, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 }  // namespace graph

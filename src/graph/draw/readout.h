@@ -4,7 +4,9 @@
 // index, then X and Y, and for candles CY, MinY and MaxY, each value as the
 // shortest decimal that reads back as the same single-precision value. The
 // cross and the text are drawn over the axes, in the axes' colour, in
-// window pixels, so they keep their size whatever the view.
+// window pixels, so they keep their size whatever the view. They are not
+// written to the pick identifiers: a click under them picks what lies
+// beneath, the marked point included.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +78,8 @@ void MarkPick(Readout& readout, const Chart& chart, PlotAndOffset picked);
 
 // Draws the mark, if there is one, into the current stage with the lines
 // program: the transform uniform is set to the identity, as the vertices
-// are in clip coordinates. Needs a current GL context.
+// are in clip coordinates. Draw buffer 1 (the pick identifiers) is masked
+// while it draws and unmasked after. Needs a current GL context.
 void DrawReadout(Readout& readout, const korvo::Pipeline& pipeline, const Transform& graphxfrm, int dimx, int dimy);
 
 }  // namespace graph
