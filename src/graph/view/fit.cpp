@@ -13,7 +13,7 @@ namespace {
 // The widest chart range the window may span along x or y: the axes step
 // through it by powers of ten reached in single precision, which end below
 // 1e38.
-constexpr double kWidestWindow = 0.999e38;
+constexpr double kWidestWindow = 0.99999e38;
 // How far from 0 the window's edges may lie: one float step inside the
 // largest float, so that they stay finite after rounding.
 constexpr double kFarthestEdge = double(std::numeric_limits<float>::max()) - 0x1p104;
