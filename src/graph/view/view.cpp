@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <glm/glm.hpp>
-#include <limits>
 #include <glm/mat4x4.hpp>
+#include <limits>
 
 namespace graph {
 
