@@ -2,13 +2,17 @@
 // -1..1 into the window with a margin of 5 % (40 pixels left and right, 30
 // at the top and bottom), for scatter squares, lines and candles alike; a
 // View record starts fitted or with a given range; F recovers the
-// degenerate views that wheel, keys and stretches reach; and the axes'
-// guard line is said once each time the view becomes degenerate.
+// degenerate views that wheel, keys and stretches reach; the axes' guard
+// line is said once each time the view becomes degenerate; and data of
+// extreme ranges gets labelled axes and picks.
 //
 // far.csv holds five points from x 1000 to 1250 and y 140 to 160 (candles:
 // lows down to 140, highs up to 160, bodies 4 wide, so x 998 to 1252);
 // deep.csv three points from x -0.5 to 0.5 and y -0.5 to 0.5 at depths
-// 1000000 to 1000020.
+// 1000000 to 1000020; extreme.csv three points on the diagonal per column,
+// from -1e23, -1e30 and -3.4e38 through 0 to the positive value, and
+// 1e-37, 1.05e-37, 1.1e-37 (clear of the subnormal numbers below about
+// 1.2e-38, which the software driver reads as 0).
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -31,6 +35,7 @@ constexpr Rgb kCyan{0, 255, 255};
 constexpr Rgb kYellow{255, 255, 0};
 constexpr Rgb kMagenta{255, 0, 255};
 constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kRed{255, 0, 0};
 constexpr const char* kGuardLine = "x axis generation went wrong";
 
 bool AllBlack(const Image& image) {
@@ -159,8 +164,8 @@ TEST(Fit, FRecoversEveryDegenerateView) {
       {"forty right-button swings", "controls.json",
        [](e2e::ViewerRun& run) {
          // Each swing of 133 pixels to the left multiplies scalex by
-         // 1 - 3 * 0.3325 = 0.0025; once the scales' product is below
-         // 1e-20 the next stretch writes NaN.
+         // 1 - 3 * 0.3325 = 0.0025; once it has shrunk to 0 the next
+         // stretch writes NaN.
          for (int i = 0; i < 40; ++i)
            if (auto swung = run.session().Drag(e2e::kRightButton, 600, 300, 467, 300, 1, kStepTimeout); !swung)
              return swung;
@@ -212,6 +217,62 @@ TEST(Fit, GuardLineOncePerChangeIntoTheDegenerateState) {
   auto output = run.Quit();
   ASSERT_TRUE(Ok(output));
   EXPECT_EQ(*output, std::string(kGuardLine) + "\n" + kGuardLine + "\nExit OK\n");
+}
+
+// Red pixels in the band of the x axis' labels: above the major ticks
+// (which end 12 rows above the bottom), clear of the y axis and its ticks.
+int LabelInk(const Image& image) {
+  int ink = 0;
+  for (int y = 565; y <= 586; ++y)
+    for (int x = 20; x < 780; ++x)
+      if (e2e::Near(image.At(x, y), kRed)) ++ink;
+  return ink;
+}
+
+struct ExtremeCase {
+  const char* chart;
+  bool pressF;   // fit by the key; otherwise the View range places the data
+  int x, y;      // a point's pixel then
+  const char* line;
+};
+
+// Data whose scales' product no matrix inverse takes, or wider than single
+// precision can span, fitted by F or placed by a View range: the x axis is
+// labelled, a click on a point prints its line, and the window keeps the
+// chart. Data at +-3.4e38 shows its middle, the widest window the axes can
+// step through; a range 1e-38 wide fills the window.
+TEST(Fit, ExtremeRangesGetLabelledAxesAndPicks) {
+  const std::vector<ExtremeCase> cases = {
+      {"extreme_wide.json", true, 752, 36, "wide 2"},
+      {"extreme_wider.json", true, 752, 36, "wider 2"},
+      {"extreme_widest.json", true, 400, 300, "widest 1"},
+      {"extreme_narrow.json", true, 752, 36, "narrow 2"},
+      {"extreme_range.json", false, 720, 60, "wide 2"},
+  };
+  for (const ExtremeCase& c : cases) {
+    SCOPED_TRACE(c.chart);
+    e2e::ViewerRun run;
+    ASSERT_TRUE(Ok(run.Start(c.chart)));
+    if (c.pressF) ASSERT_TRUE(Ok(run.session().TapKey(XK_f)));
+    ASSERT_TRUE(Ok(run.session().WaitForPixel(
+        c.x, c.y, [](Rgb pixel) { return e2e::Near(pixel, kGreen); }, kStepTimeout)));
+    auto labelled = run.WaitForImage([](const Image& image) { return LabelInk(image) > 8; }, "labels on the x axis",
+                                     kStepTimeout);
+    EXPECT_TRUE(Ok(labelled));
+
+    ASSERT_TRUE(Ok(run.session().Click(e2e::kLeftButton, c.x, c.y, kStepTimeout)));
+    EXPECT_TRUE(Ok(run.session().viewer().WaitForLine(c.line, kStepTimeout)));
+    ASSERT_TRUE(Ok(run.session().WaitFrames(3, kStepTimeout)));
+    auto after = run.session().Capture();
+    ASSERT_TRUE(Ok(after));
+    EXPECT_FALSE(AllBlack(*after));
+    EXPECT_TRUE(e2e::Near(after->At(c.x, c.y), kGreen));
+    EXPECT_GT(LabelInk(*after), 8);
+
+    auto output = run.Quit();
+    ASSERT_TRUE(Ok(output));
+    EXPECT_EQ(*output, std::string(c.line) + "\nExit OK\n");
+  }
 }
 
 }  // namespace

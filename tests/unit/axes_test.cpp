@@ -1,6 +1,7 @@
 // The axes overlay: powers of ten and grid steps, the number labels as a
 // user reads them, the line list of both axes for typical ranges, the
-// visible range of a view, and the length guard.
+// visible range of a view, labelled axes for views of extreme ranges, and
+// the length guard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +9,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "graph/draw/axes.h"
 #include "graph/draw/seglines.h"
+#include "graph/view/fit.h"
 #include "graph/view/view.h"
 
 namespace graph {
@@ -114,8 +117,8 @@ struct Parsed {
 // Splits the list of a range whose extents are positive into its two axes.
 // Ticks reach below (x axis) or left of (y axis) the base line, labels do
 // not; a label belongs to the major tick before it and is read back in
-// label units from its anchor.
-Parsed Parse(const Axis2D& r, const std::vector<float>& list) {
+// label units from its anchor, each coordinate within tolerance.
+Parsed Parse(const Axis2D& r, const std::vector<float>& list, float tolerance = 1e-3f) {
   Parsed parsed;
   const double vsx = (double(r.maxx) - r.minx) * 0.4;
   const double vsy = (double(r.maxy) - r.miny) * 0.4;
@@ -127,7 +130,7 @@ Parsed Parse(const Axis2D& r, const std::vector<float>& list) {
   auto read = [&](std::size_t from, std::size_t to, bool horizontal, AxisPart& part) {
     std::vector<float> label;
     auto close = [&] {
-      if (!label.empty()) part.majors.back().label = Text(label, 1e-3f);
+      if (!label.empty()) part.majors.back().label = Text(label, tolerance);
       label.clear();
     };
     for (std::size_t k = from; k + 6 <= to; k += 6) {
@@ -470,6 +473,98 @@ TEST(AxesTest, UpsideDownViewKeepsItsNegativeYRangeAndDrawsOnlyTheYBaseLine) {
   // The y part is its base line alone, at the end.
   EXPECT_EQ((std::vector<float>(list.end() - 6, list.end())), (std::vector<float>{-1, 1, 0, -1, -1, 0}));
   EXPECT_EQ(FindSegment(list, {-1, 1, 0, -1, -1, 0}), list.size() - 6);
+}
+
+// ---- Extreme views ---------------------------------------------------------
+
+// Both axes of a view: no guard trip, at least three major ticks each with
+// the label of its position, and the ticks reach across the window. Near
+// 3e6 a window a few thousand wide places glyph corners and anchors to a
+// float step, up to 0.01 label units there: they are read within 0.02.
+void ExpectLabelledAcross(const ChartView& view) {
+  const Axis2D range = Axes(view);
+  for (float edge : {range.minx, range.maxx, range.miny, range.maxy}) ASSERT_TRUE(std::isfinite(edge)) << edge;
+  const auto [list, trips] = LinesAndTrips(range);
+  EXPECT_EQ(trips, 0);
+  const Parsed parsed = Parse(range, list, 0.02f);
+  const std::pair<const AxisPart*, std::pair<float, float>> axes[] = {{&parsed.x, {range.minx, range.maxx}},
+                                                                      {&parsed.y, {range.miny, range.maxy}}};
+  for (const auto& [part, ends] : axes) {
+    ASSERT_GE(part->majors.size(), 3u);
+    EXPECT_LE(part->majors.front().at, ends.first + (ends.second - ends.first) / 2);
+    EXPECT_GE(part->majors.back().at, ends.second);
+    for (const Major& major : part->majors) {
+      EXPECT_FALSE(major.label.empty()) << major.at;
+      EXPECT_EQ(major.label, Text(digitstring(major.at))) << major.at;
+    }
+  }
+}
+
+TEST(AxesTest, ViewsFittedToExtremeDataAreLabelled) {
+  const float top = std::numeric_limits<float>::max();
+  struct Case {
+    const char* name;
+    FiniteRange x, y;
+  };
+  const Case cases[] = {
+      {"+-1e23", {-1e23f, 1e23f}, {-1e23f, 1e23f}},
+      {"+-1e30", {-1e30f, 1e30f}, {-1e30f, 1e30f}},
+      {"+-3.4e38", {-3.4e38f, 3.4e38f}, {-3.4e38f, 3.4e38f}},
+      {"1e-38 wide", {1.2e-38f, 2.2e-38f}, {1.2e-38f, 2.2e-38f}},
+      {"one value, 3e6", {3e6f, 3e6f}, {-3e6f, -3e6f}},
+      {"one value, 1e23", {1e23f, 1e23f}, {-1e23f, -1e23f}},
+      {"against the lowest float", {-top, -3.3e38f}, {-top, -top}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlotExtent extent;
+    extent.x.range = c.x;
+    extent.y.range = c.y;
+    extent.z.range = {0, 0};
+    const std::optional<ChartView> view = FitExtents({extent});
+    ASSERT_TRUE(view);
+    ExpectLabelledAcross(*view);
+  }
+}
+
+TEST(AxesTest, ViewsOfExtremeRangesAreLabelled) {
+  struct Case {
+    float min, max;
+  };
+  const Case cases[] = {{-1.25e23f, 1.25e23f}, {-1e30f, 1e30f}, {-3.4e38f, 3.4e38f}, {1.2e-38f, 2.2e-38f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.min) + " .. " + std::to_string(c.max));
+    ViewConfig config;
+    config.XMin = config.YMin = c.min;
+    config.XMax = config.YMax = c.max;
+    ExpectLabelledAcross(RangeView(config));
+  }
+}
+
+// Where one step below the first major tick lies beyond the lowest float,
+// the minor ticks start at the first position within it.
+TEST(AxesTest, MinorTicksBelowTheLowestFloatStartWithinIt) {
+  const float lowest = -std::numeric_limits<float>::max();
+  const Axis2D range{lowest, lowest + 8e36f, 0, 1};
+  const auto [list, trips] = LinesAndTrips(range);
+  EXPECT_EQ(trips, 0);
+  const Parsed parsed = Parse(range, list);
+  ASSERT_FALSE(parsed.x.majors.empty());
+  const Major& first = parsed.x.majors.front();
+  EXPECT_FLOAT_EQ(first.at, -3.4e38f);
+  EXPECT_EQ(first.label, Text(digitstring(first.at)));
+  // From -3.402e38, a tenth of a step apart, up to the tick.
+  ASSERT_GE(first.minors.size(), 2u);
+  EXPECT_FLOAT_EQ(first.minors[0], -3.402e38f);
+  EXPECT_FLOAT_EQ(first.minors[1], -3.401e38f);
+  for (float minor : first.minors) {
+    EXPECT_GE(minor, lowest);
+    EXPECT_LT(minor, first.at);
+  }
+  for (std::size_t k = 1; k < parsed.x.majors.size(); ++k) {
+    const std::size_t minors = parsed.x.majors[k].minors.size();
+    EXPECT_TRUE(minors == 10 || minors == 11) << parsed.x.majors[k].at;
+  }
 }
 
 // ---- Length guard ----------------------------------------------------------

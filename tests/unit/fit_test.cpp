@@ -1,6 +1,7 @@
 // Fitting the view: the finite ranges series gather, each style's extent,
 // the placement of spans with and without screen margins, the guard that
-// keeps a fitted view invertible, and the fit as the key applies it,
+// keeps a fitted view invertible, the nearest view single precision holds
+// for data of any finite range, and the fit as the key applies it,
 // including from the degenerate views the controls can reach.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,6 +250,58 @@ TEST(FitExtents, RaisesScalezSoThatHugeRangesStayInvertible) {
   auto limited = graph::FitExtents({deep});
   ASSERT_TRUE(limited);
   EXPECT_FLOAT_EQ(limited->scalez, 90);
+}
+
+// Data far beyond the matrix inverse or single precision's span: the view
+// is finite, and it either holds the data or, wider than the widest window
+// (just under 1e38), shows that window about the data's centre.
+TEST(FitExtents, HoldsAnyFiniteData) {
+  const float top = std::numeric_limits<float>::max();
+  struct Case {
+    const char* name;
+    FiniteRange x, y;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"+-1e23", {-1e23f, 1e23f}, {-1e23f, 1e23f}, true},
+      {"+-1e30, off centre", {-1e30f, 3e30f}, {2e29f, 1e30f}, true},
+      {"1e23 across, 1 up", {-1e23f, 1e23f}, {0, 1}, true},
+      {"1e-38 wide", {1.2e-38f, 2.2e-38f}, {1.2e-38f, 2.2e-38f}, true},
+      {"one value, 1e23", {1e23f, 1e23f}, {-1e23f, -1e23f}, true},
+      {"one value, 3e6", {3e6f, 3e6f}, {0, 0}, true},
+      {"against the largest float", {3.3e38f, 3.4e38f}, {-3.4e38f, -3.3e38f}, true},
+      {"one value, the largest float", {top, top}, {-top, -top}, true},
+      {"+-3.4e38", {-3.4e38f, 3.4e38f}, {-3.4e38f, 3.4e38f}, false},
+      {"wider than 1e38, off centre", {-1e38f, 2e38f}, {0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    graph::PlotExtent extent;
+    extent.x.range = c.x;
+    extent.y.range = c.y;
+    extent.z.range = {0, 0};
+    const std::optional<ChartView> view = graph::FitExtents({extent});
+    ASSERT_TRUE(view);
+    for (float field : {view->translatex, view->translatey, view->translatez, view->scalex, view->scaley,
+                        view->scalez})
+      EXPECT_TRUE(std::isfinite(field)) << field;
+    for (float scale : {view->scalex, view->scaley, view->scalez}) EXPECT_NE(scale, 0.0f);
+    // The window's edges in chart units, through the view's own inverse.
+    const graph::Vec3 low = view->Clip2Chart(-1, -1, 0), high = view->Clip2Chart(1, 1, 0);
+    for (float edge : {low.x, low.y, high.x, high.y}) EXPECT_TRUE(std::isfinite(edge)) << edge;
+    EXPECT_LT(double(high.x) - low.x, 1e38);
+    EXPECT_LT(double(high.y) - low.y, 1e38);
+    if (c.whole) {
+      // Within the window, or so little beyond its edge that the smallest
+      // square (half side 1/256) still reaches in.
+      for (double clip : {ClipX(*view, c.x.min), ClipX(*view, c.x.max), ClipY(*view, c.y.min), ClipY(*view, c.y.max)})
+        EXPECT_LE(std::fabs(clip), 1 + 1.0 / 256) << clip;
+    } else {
+      EXPECT_NEAR((double(low.x) + high.x) / 2, (double(c.x.min) + c.x.max) / 2, 1e32);
+      EXPECT_NEAR((double(low.y) + high.y) / 2, (double(c.y.min) + c.y.max) / 2, 1e32);
+      EXPECT_GT(double(high.x) - low.x, 0.99e38);
+    }
+  }
 }
 
 TEST(FitExtents, NeedsAPlotWithFiniteXAndY) {

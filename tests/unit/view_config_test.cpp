@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,11 +96,16 @@ TEST(RangeView, PutsTheBoundsOnTheWindowEdges) {
   EXPECT_NEAR(bottomleft.y, 140, 1e-4);
 }
 
-TEST(RangeView, ARangeTooSmallForSinglePrecisionGivesAnInfiniteScale) {
+// The nearest view single precision holds: the largest finite scale about
+// the range's centre, so that the window shows about 6e-39 around it.
+TEST(RangeView, ARangeTooSmallForSinglePrecisionGivesTheLargestScale) {
   graph::ViewConfig config;
   config.XMin = 0;
   config.XMax = 1e-39f;
-  EXPECT_TRUE(std::isinf(graph::RangeView(config).scalex));
+  const graph::ChartView view = graph::RangeView(config);
+  EXPECT_EQ(view.scalex, std::numeric_limits<float>::max());
+  EXPECT_EQ(view.translatex, -0.5e-39f);
+  EXPECT_EQ(view.scaley, 1.0f);
 }
 
 }  // namespace

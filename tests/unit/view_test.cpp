@@ -1,5 +1,6 @@
 // The chart view: transform layout and order, the inverse with its singular
-// case, and the operations that move, stretch, turn and scroll the view.
+// case, the inverse that also takes views beyond it, and the operations
+// that move, stretch, turn and scroll the view.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -207,6 +208,89 @@ TEST(ChartViewTest, Screen2ChartIsNaNWhenTheScalesProductIsBelow1e20) {
     EXPECT_EQ(std::isnan(back.y), c.nan);
     EXPECT_EQ(std::isnan(back.z), c.nan);
   }
+}
+
+// ---- Clip2Chart: every view with finite fields and nonzero scales ---------
+
+TEST(ChartViewTest, Clip2ChartIsScreen2ChartWhereThatIsFiniteElseNaNForFieldsNotFinite) {
+  const Vec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.3f, -0.7f, 0.1f}, {-0.55f, 0.95f, -2}};
+  for (const ViewCase& c : Views()) {
+    for (Vec3 p : points) {
+      const Vec3 matrix = c.view.Screen2Chart(p.x, p.y, p.z);
+      const Vec3 back = c.view.Clip2Chart(p.x, p.y, p.z);
+      const float pairs[3][2] = {{matrix.x, back.x}, {matrix.y, back.y}, {matrix.z, back.z}};
+      for (const auto& [m, b] : pairs) {
+        // The table's views with a NaN angle or an infinite translation
+        // are the ones Screen2Chart cannot map.
+        if (std::isfinite(m))
+          EXPECT_TRUE(SameFloat(b, m)) << c.what << " at " << p.x << "," << p.y << "," << p.z;
+        else
+          EXPECT_TRUE(std::isnan(b)) << c.what << " at " << p.x << "," << p.y << "," << p.z << ": " << b;
+      }
+    }
+  }
+}
+
+// Views of data about 1e23 to 1e38 wide: each scale inverts alone, their
+// product is beyond the matrix inverse (Screen2Chart is NaN).
+std::vector<ViewCase> FarViews() {
+  return {
+      {"fitted to +-1e23", ViewOf(0, 0, 0, 0, 0, 9e-24f, 9e-24f, 1.8f)},
+      {"off centre, 1e30 wide", ViewOf(-3e30f, 2e29f, 0, 0, 0, 9e-31f, 1.8e-30f, 1)},
+      {"turned and tilted", ViewOf(1e20f, -1e20f, 5, 0.6f, -0.3f, 1e-21f, 2e-21f, 0.5f)},
+      {"mirrored", ViewOf(0, 0, 0, 0, 0, -1e-15f, 1e-15f, 1e-3f)},
+      {"the widest window", ViewOf(0, 0, 0, 0, 0, 2.002e-38f, 2.002e-38f, 1)},
+  };
+}
+
+TEST(ChartViewTest, Clip2ChartInvertsViewsBeyondTheMatrixInverse) {
+  for (const ViewCase& c : FarViews()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(std::isnan(c.view.Screen2Chart(0.5f, 0.5f, 0).x));
+    for (Vec3 p : {Vec3{0, 0, 0}, Vec3{1, -1, 0}, Vec3{-1, 1, 0}, Vec3{0.3f, -0.7f, 0.1f}}) {
+      const Vec3 chart = c.view.Clip2Chart(p.x, p.y, p.z);
+      ASSERT_TRUE(std::isfinite(chart.x) && std::isfinite(chart.y) && std::isfinite(chart.z));
+      ExpectNear(ClipOf(c.view, chart), p, 1e-5f);
+    }
+  }
+}
+
+TEST(ChartViewTest, Clip2ChartIsNaNForAZeroScaleOrAFieldNotFinite) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const ViewCase cases[] = {
+      {"zero scalex", ViewOf(0, 0, 0, 0, 0, 0, 1e-30f, 1)},
+      {"zero scalez", ViewOf(0, 0, 0, 0, 0, 1e-20f, 1e-20f, 0)},
+      {"infinite scale", ViewOf(0, 0, 0, 0, 0, 1e-30f, 1e-30f, inf)},
+      {"NaN translation", ViewOf(nan, 0, 0, 0, 0, 1e-20f, 1e-20f, 1)},
+      {"infinite turn", ViewOf(0, 0, 0, inf, 0, 1e-20f, 1e-20f, 1)},
+  };
+  for (const ViewCase& c : cases) {
+    const Vec3 back = c.view.Clip2Chart(0.5f, -0.5f, 0);
+    EXPECT_TRUE(std::isnan(back.x) && std::isnan(back.y) && std::isnan(back.z)) << c.what;
+  }
+}
+
+// A press without movement pans by nothing: such a view stays as it was
+// (it used to turn NaN, and the window black); a drag moves it.
+TEST(ChartViewTest, TranslateAndScaleScreenWorkOnViewsBeyondTheMatrixInverse) {
+  for (const ViewCase& c : FarViews()) {
+    SCOPED_TRACE(c.what);
+    ChartView still = c.view;
+    still.TranslateScreen(0, 0);
+    EXPECT_EQ(still.translatex, c.view.translatex);
+    EXPECT_EQ(still.translatey, c.view.translatey);
+    EXPECT_EQ(still.translatez, c.view.translatez);
+
+    const Vec3 p = c.view.Clip2Chart(0.25f, -0.5f, 0);
+    ChartView moved = c.view;
+    moved.TranslateScreen(0.2f, -0.1f);
+    ExpectNear(ClipOf(moved, p), Vec3{0.45f, -0.6f, 0}, 1e-5f);
+  }
+  ChartView stretched = FarViews()[0].view;
+  stretched.ScaleScreen(0.5f, -0.5f);
+  EXPECT_FLOAT_EQ(stretched.scalex, 1.35e-23f);
+  EXPECT_FLOAT_EQ(stretched.scaley, 4.5e-24f);
 }
 
 TEST(ChartViewTest, TranslateScreenMovesTheDrawnChartByClipUnits) {

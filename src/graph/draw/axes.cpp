@@ -189,6 +189,15 @@ struct AxisPlan {
   std::size_t guard;
 };
 
+// Where the minor ticks of the step below i begin: one step below i, or,
+// when that lies beyond the lowest float, at the first of them within it.
+float FirstMinor(float i, float inc, float minorstep) {
+  const float below = i - inc;
+  if (!std::isinf(below) || !std::isfinite(i)) return below;
+  const double exact = double(i) - double(inc);
+  return float(exact + double(minorstep) * std::ceil((-double(FLT_MAX) - exact) / double(minorstep)));
+}
+
 void AppendTick(const AxisPlan& plan, float along, float low, float high, std::vector<float>& out) {
   if (plan.horizontal)
     AppendSegment(along, low, along, high, out);
@@ -220,7 +229,7 @@ int AppendAxis(const AxisPlan& plan, GuardCount& count, std::vector<float>& out)
     count.uncounted += out.size() - label - std::min(out.size() - label, single);
     const Triple anchor = plan.horizontal ? Triple{i, plan.labelacross, 0} : Triple{plan.labelacross, i, 0};
     XlatScaleInPlace(anchor, plan.labelscale, From(out, label));
-    for (float j = i - plan.inc; j < i; j = j + minorstep) {
+    for (float j = FirstMinor(i, plan.inc, minorstep); j < i; j = j + minorstep) {
       AppendTick(plan, j, plan.minorlow, plan.minorhigh, out);
       if (count.Tripped(out, plan.guard)) {
         ++trips;
@@ -282,9 +291,9 @@ std::vector<float> Axis2D::Lines() const {
 }
 
 Axis2D Axes(const ChartView& view) {
-  const Vec3 bottomleft = view.Screen2Chart(-1, -1, 0);
-  const Vec3 bottomright = view.Screen2Chart(1, -1, 0);
-  const Vec3 topleft = view.Screen2Chart(-1, 1, 0);
+  const Vec3 bottomleft = view.Clip2Chart(-1, -1, 0);
+  const Vec3 bottomright = view.Clip2Chart(1, -1, 0);
+  const Vec3 topleft = view.Clip2Chart(-1, 1, 0);
   float minx = bottomleft.x;
   float maxx = bottomright.x;
   if (minx > maxx) std::swap(minx, maxx);

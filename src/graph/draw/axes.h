@@ -43,7 +43,8 @@ struct Axis2D {
 // The visible range of a view: the window's bottom-left, bottom-right and
 // top-left corners mapped back to chart coordinates. minx <= maxx; miny is
 // the lower bottom corner; maxy is the top-left corner's y as it comes (it
-// may lie below miny). All NaN when the view's scales are degenerate.
+// may lie below miny). Mapped by Clip2Chart: all NaN when a scale is 0 or a
+// field is not finite.
 Axis2D Axes(const ChartView& view);
 
 // Appends the label of num to out, in label units: glyphs 0.8 wide and 1.6

@@ -10,12 +10,40 @@ namespace graph {
 
 namespace {
 
+// The widest chart range the window may span along x or y: the axes step
+// through it by powers of ten reached in single precision, which end below
+// 1e38.
+constexpr double kWidestWindow = 0.99999e38;
+// How far from 0 the window's edges may lie: one float step inside the
+// largest float, so that they stay finite after rounding.
+constexpr double kFarthestEdge = double(std::numeric_limits<float>::max()) - 0x1p104;
+// Beyond this magnitude a range of 1 around one value is too fine for the
+// axes' steps in single precision; such a value gets a range in proportion.
+constexpr double kUnitRangeReach = 0x1p20;
+constexpr double kProportionalHalfRange = 0x1p-10;
+
+// The nearest placement single precision holds: a scale no larger than the
+// largest float and none so small that the window spans more than
+// kWidestWindow, and the window's centre moved as little as keeps both
+// edges within kFarthestEdge. A placement that holds comes back unchanged.
+AxisPlacement Holdable(AxisPlacement placement) {
+  const double scale =
+      std::clamp(placement.scale, 2 / kWidestWindow, double(std::numeric_limits<float>::max()));
+  const double reach = kFarthestEdge - 1 / scale;
+  const double centre = -placement.translate;
+  if (scale == placement.scale && centre >= -reach && centre <= reach) return placement;
+  return AxisPlacement{scale, 0.0 - std::clamp(centre, -reach, reach)};
+}
+
 // Scale and translation that map min..max onto -1..1, in double so that
-// the rounding to single precision happens once. The translation is formed
-// as 0 - centre so that a centred range gives +0, as NewChartView does.
+// the rounding to single precision happens once, and held (Holdable). The
+// translation is formed as 0 - centre so that a centred range gives +0, as
+// NewChartView does.
 void Place(float min, float max, float& scale, float& translate) {
-  scale = float(2.0 / (double(max) - double(min)));
-  translate = float(0.0 - (double(min) + double(max)) / 2);
+  const AxisPlacement placed =
+      Holdable({2.0 / (double(max) - double(min)), 0.0 - (double(min) + double(max)) / 2});
+  scale = float(placed.scale);
+  translate = float(placed.translate);
 }
 
 // Below this magnitude of the scales' product the view cannot be inverted.
@@ -41,9 +69,10 @@ std::optional<AxisPlacement> PlaceAxis(const std::vector<AxisSpan>& spans, doubl
   }
   if (used.empty()) return std::nullopt;
   if (!(high > low)) {
+    const double half = std::fabs(low) < kUnitRangeReach ? 0.5 : std::fabs(low) * kProportionalHalfRange;
     for (Span& span : used) {
-      span.low -= 0.5;
-      span.high += 0.5;
+      span.low -= half;
+      span.high += half;
     }
   }
   // Span i's low end must land at or right of -reach_i, span j's high end
@@ -71,9 +100,12 @@ std::optional<ChartView> FitExtents(const std::vector<PlotExtent>& extents) {
     ys.push_back(extent.y);
     zs.push_back(extent.z);
   }
-  const std::optional<AxisPlacement> x = PlaceAxis(xs, kFitFill), y = PlaceAxis(ys, kFitFill);
+  std::optional<AxisPlacement> x = PlaceAxis(xs, kFitFill), y = PlaceAxis(ys, kFitFill);
   if (!x || !y) return std::nullopt;
-  const AxisPlacement z = PlaceAxis(zs, kFitFill).value_or(AxisPlacement{});
+  x = Holdable(*x);
+  y = Holdable(*y);
+  AxisPlacement z = PlaceAxis(zs, kFitFill).value_or(AxisPlacement{});
+  z.scale = std::min(z.scale, double(std::numeric_limits<float>::max()));
 
   ChartView view = NewChartView();
   view.translatex = float(x->translate);

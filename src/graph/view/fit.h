@@ -41,20 +41,29 @@ struct AxisPlacement {
 
 // The largest scale, and its translation, that puts every span within
 // -fill..fill in clip units, each span's margin inside that. All spans at
-// one value are widened to a range of 1 around it. Nothing when no span
-// holds a finite value.
+// one value are widened to a range of 1 around it, or for a value of 2^20
+// or more in magnitude (where single-precision axes cannot step through a
+// range of 1) to 2^-9 of its magnitude. Nothing when no span holds a
+// finite value.
 std::optional<AxisPlacement> PlaceAxis(const std::vector<AxisSpan>& spans, double fill);
 
 // The fitted view of the extents: x and y placed within -0.9..0.9, z as
 // well (so no point comes near the depth clip at +-1000), angles 0. When
 // the three scales' product is below 1e-18 (data of huge ranges), scalez
 // is raised as far as the depth clip allows, so that the view stays
-// invertible. Nothing when no extent holds a finite x and y.
+// invertible. Where single precision cannot hold that view, the nearest
+// one it can: along x and y the window spans at most just under 1e38 and
+// its edges stay within the largest float, centred as near the data's
+// placement as that allows (data wider than that shows its middle); a
+// scale is at most the largest float (data narrower than about 6e-39
+// around a value shows that much around it). Nothing when no extent
+// holds a finite x and y.
 std::optional<ChartView> FitExtents(const std::vector<PlotExtent>& extents);
 
 // True when every field is finite and the scales' product is at least
-// 1e-20 in magnitude: a view that maps the window back to chart
-// coordinates.
+// 1e-20 in magnitude: a view whose matrix inverse (Screen2Chart) maps the
+// window back to chart coordinates. Fitted views of data wider than about
+// 1e22 on both axes are not Usable, though Clip2Chart maps them.
 bool Usable(const ChartView& view);
 
 // The view for the fit key over the extents of the plots shown: fitted
@@ -64,8 +73,9 @@ ChartView FitView(const std::vector<PlotExtent>& extents, const ChartView& curre
 
 // The view that shows XMin..XMax and YMin..YMax across the window, angles
 // 0, z as on a fresh view. The default range gives NewChartView exactly.
-// A range so small or so large that a scale leaves single precision gives
-// a view that is not Usable (fit.h).
+// A range that single precision cannot hold gives the nearest view it can,
+// as FitExtents does: one narrower than about 6e-39 shows that much
+// around its centre, one wider than just under 1e38 shows its middle.
 ChartView RangeView(const ViewConfig& config);
 
 }  // namespace graph

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/glm.hpp>
 #include <glm/mat4x4.hpp>
+#include <limits>
 
 namespace graph {
 
@@ -73,19 +74,38 @@ Vec3 ChartView::Screen2Chart(float x, float y, float z) const {
   return Vec3{v.x / v.w, v.y / v.w, v.z / v.w};
 }
 
+Vec3 ChartView::Clip2Chart(float x, float y, float z) const {
+  const Vec3 matrix = Screen2Chart(x, y, z);
+  if (std::isfinite(matrix.x) && std::isfinite(matrix.y) && std::isfinite(matrix.z)) return matrix;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float field : {translatex, translatey, translatez, roty, rotupdown, scalex, scaley, scalez})
+    if (!std::isfinite(field)) return Vec3{nan, nan, nan};
+  if (scalex == 0 || scaley == 0 || scalez == 0) return Vec3{nan, nan, nan};
+  // The turns' transposes, with the transform's own single-precision
+  // sines and cosines: first about x, then about y.
+  const double ca = CosOf(rotupdown), sa = SinOf(rotupdown);
+  const double cb = CosOf(roty), sb = SinOf(roty);
+  const double y1 = ca * y + sa * z, z1 = ca * z - sa * y;
+  const double x2 = cb * x - sb * z1, z2 = sb * x + cb * z1;
+  const Vec3 factors{float(x2 / scalex - translatex), float(y1 / scaley - translatey),
+                     float(z2 / scalez - translatez)};
+  return Vec3{std::isfinite(matrix.x) ? matrix.x : factors.x, std::isfinite(matrix.y) ? matrix.y : factors.y,
+              std::isfinite(matrix.z) ? matrix.z : factors.z};
+}
+
 void ChartView::TranslateScreen(float x, float y) {
-  const Vec3 base = Screen2Chart(0, 0, 0);
-  const Vec3 xvec = Screen2Chart(1, 0, 0);
-  const Vec3 yvec = Screen2Chart(0, 1, 0);
+  const Vec3 base = Clip2Chart(0, 0, 0);
+  const Vec3 xvec = Clip2Chart(1, 0, 0);
+  const Vec3 yvec = Clip2Chart(0, 1, 0);
   translatex += (xvec.x - base.x) * x + (yvec.x - base.x) * y;
   translatey += (xvec.y - base.y) * x + (yvec.y - base.y) * y;
   translatez += (xvec.z - base.z) * x + (yvec.z - base.z) * y;
 }
 
 void ChartView::ScaleScreen(float x, float y) {
-  const Vec3 base = Screen2Chart(0, 0, 0);
-  const Vec3 xvec = Screen2Chart(1, 0, 0);
-  const Vec3 yvec = Screen2Chart(0, 1, 0);
+  const Vec3 base = Clip2Chart(0, 0, 0);
+  const Vec3 xvec = Clip2Chart(1, 0, 0);
+  const Vec3 yvec = Clip2Chart(0, 1, 0);
   const float dx = xvec.x - base.x;
   const float dy = yvec.y - base.y;
   // NaN differences count as nonzero, so a NaN view stays NaN.

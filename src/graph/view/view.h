@@ -40,13 +40,23 @@ struct ChartView {
   // NaN.
   Vec3 Screen2Chart(float x, float y, float z) const;
 
+  // Clip coordinates back to chart coordinates for every view with finite
+  // fields and nonzero scales: each coordinate Screen2Chart's where that is
+  // finite, else the factors undone one by one (turns transposed, scales
+  // divided out, translation subtracted) in double, rounded to single once.
+  // The scales of data wider than about 1e22 on both axes have a product
+  // below what the matrix inverse takes, yet each is invertible alone. All
+  // three NaN when a scale is 0 or a field is not finite.
+  Vec3 Clip2Chart(float x, float y, float z) const;
+
   // Moves the drawn chart by x clip units right and y up, whatever the
-  // scales and angles.
+  // scales and angles (through Clip2Chart).
   void TranslateScreen(float x, float y);
 
   // Stretches about the window centre: on a view that is not turned,
-  // multiplies scalex by 1 + x and scaley by 1 + y. scalex becomes 0 when its
-  // screen difference is exactly 0; scaley then keeps its value.
+  // multiplies scalex by 1 + x and scaley by 1 + y (through Clip2Chart).
+  // scalex becomes 0 when its screen difference is exactly 0; scaley then
+  // keeps its value.
   void ScaleScreen(float x, float y);
 
   // Multiplies the three scales by x, y and z.
