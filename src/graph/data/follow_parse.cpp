@@ -80,21 +80,23 @@ korvo::Result<size_t> FollowParse::Compressed::Read(char* buffer, size_t size) {
 
 void FollowParse::Feed(std::string_view bytes, FollowBatch& batch) {
   if (lines_.stopped()) return;
+  std::string joined;
   if (kind_ == FollowedKind::Undecided) {
     // The first byte alone does not tell: it waits for the second.
-    start_.append(bytes);
-    kind_ = KindOfStart(start_);
-    if (kind_ == FollowedKind::Undecided) return;
+    if (!start_.empty()) {
+      joined = std::exchange(start_, {});
+      joined.append(bytes);
+      bytes = joined;
+    }
+    kind_ = KindOfStart(bytes);
+    if (kind_ == FollowedKind::Undecided) {
+      start_.assign(bytes);
+      return;
+    }
     if (kind_ == FollowedKind::Gzip) {
       unzip_ = std::make_unique<GzipReader>(compressed_, 64 << 10, GzipReader::SourceEnd::SoFar);
       text_.reset(new char[kTextBytes]);
     }
-    const std::string start = std::exchange(start_, {});
-    if (kind_ == FollowedKind::Gzip)
-      FeedCompressed(start, batch);
-    else
-      FeedText(start, batch);
-    return;
   }
   if (kind_ == FollowedKind::Gzip)
     FeedCompressed(bytes, batch);
