@@ -40,11 +40,28 @@
 // every 2 ms or so; each takes a round trip to the X server).
 //
 // --large-points=<n> (first argument) draws n points instead of 1,000,000.
+//
+// A burst (the real viewer): a file of 500 MB of lines (--burst-mb=<n>,
+// first or after --large-points, changes it) appended to a followed file
+// in writes of 128 KiB, as `cat burst.csv >> followed.csv` does, with
+// nothing else on the chart (a scatter plot of the smallest squares).
+// Until the burst's last line shows in the window, once a second (or at
+// once when the last step took longer), a click on the first point
+// (press, three frames, so that the viewer saw it pressed, release) or P,
+// in turn: click_ms_median / _max from the release until the pick's line,
+// save_ms_median / _max from P until its "Saved" line. write_s, the
+// copy's time; taken_s, from the copy's start until the burst's last line
+// shows (the window is read after each click or P, and every 50 ms while
+// waiting for the next); picked_minus_lines, the index a pick of that
+// last point prints less the lines before it (0 when no line was lost).
+// Last, the same burst once more and Q after 3 s of it: quit_ms, from Q
+// until the viewer's end.
 #include <fcntl.h>
 #include <unistd.h>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <X11/keysym.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -361,13 +378,167 @@ void BM_Viewer(benchmark::State& state) {
   }
 }
 
+// ---- A burst ----------------------------------------------------------------
+
+// The burst's size in MB; --burst-mb=<n> (first argument, or after
+// --large-points) changes it.
+int burstMegabytes = 500;
+
+// A folder with the burst's file, a followed file that holds one point,
+// (0.75, 0.75) at window pixel (700, 75), and the chart: one scatter plot
+// "live" of the smallest squares over the followed file. The burst's
+// lines lie in the lower two thirds of the window; its last line is
+// (-0.75, 0.75), at (100, 75).
+class BurstScenario {
+ public:
+  BurstScenario() {
+    char pattern[] = "/tmp/tarnel-burst-bench-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    std::ofstream(Path("followed.csv")) << "0.75,0.75\n";
+    std::ofstream(Path("chart.json")) << R"({
+      "CSVSources": [{"Filename": "followed.csv", "ColumnNames": ["x", "y"], "Follow": true}],
+      "ConstSources": [{"Name": "one", "Value": 1}],
+      "Plots": [{"Name": "live", "Style": "Scatter", "X": "x", "Y": "y", "G": "one"}]
+    })";
+    std::ofstream burst(Path("burst.csv"), std::ios::binary);
+    const uint64_t bytes = uint64_t(burstMegabytes) * 1000000;
+    std::string text;
+    for (uint64_t written = 0; written < bytes;) {
+      text.clear();
+      for (int i = 0; i < 10000; ++i, ++lines) {
+        const uint64_t mix = lines * 2654435761u;
+        text += std::to_string(double(mix % 18000) / 10000 - 0.9) + "," +
+                std::to_string(double((mix >> 16) % 13000) / 10000 - 0.9) + "\n";
+      }
+      burst << text;
+      written += text.size();
+    }
+    burst << "-0.75,0.75\n";
+    ++lines;
+  }
+  ~BurstScenario() { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& dir() const { return dir_; }
+
+  // Appends the burst to the followed file in writes of 128 KiB; the
+  // seconds it took, or a negative number when a read or write failed.
+  double Copy() const {
+    const auto start = Clock::now();
+    const int from = open(Path("burst.csv").c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = open(Path("followed.csv").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool ok = from >= 0 && to >= 0;
+    std::vector<char> buffer(128 << 10);
+    for (ssize_t got = 1; ok && got > 0;) {
+      got = read(from, buffer.data(), buffer.size());
+      ok = got >= 0 && (got == 0 || write(to, buffer.data(), size_t(got)) == got);
+    }
+    if (from >= 0) close(from);
+    if (to >= 0) close(to);
+    return ok ? std::chrono::duration<double>(Clock::now() - start).count() : -1;
+  }
+
+  uint64_t lines = 0;  // in the burst
+
+ private:
+  std::string dir_;
+};
+
+void BM_Burst(benchmark::State& state) {
+  BurstScenario scenario;
+  for (auto _ : state) {
+    e2e::ViewerRun run;
+    if (korvo::Status started = run.Start("chart.json", {.workdir = scenario.dir()}); !started) {
+      state.SkipWithError(started.error().text.c_str());
+      return;
+    }
+    e2e::XSession& session = run.session();
+    auto shown = [&](int x, int y) {
+      auto pixel = session.Pixel(x, y);
+      return pixel && e2e::Near(*pixel, {0, 255, 0});
+    };
+    korvo::Status ran = session.MovePointer(700, 76);
+    const auto start = Clock::now();
+    double written = 0;
+    std::thread writer([&] { written = scenario.Copy(); });
+    std::vector<double> clicks, saves;
+    std::optional<double> taken;
+    auto look = [&] {
+      if (!taken && shown(100, 75)) taken = std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (int second = 1; ran && !taken; ++second) {
+      if (second % 2) {
+        ran = session.PressButton(e2e::kLeftButton);
+        if (ran) ran = session.WaitFrames(3, 120s);
+        const auto released = Clock::now();
+        if (ran) ran = session.ReleaseButton(e2e::kLeftButton);
+        if (ran) ran = session.viewer().WaitForLine("live 0", 120s);
+        clicks.push_back(std::chrono::duration<double, std::milli>(Clock::now() - released).count());
+      } else {
+        const auto pressed = Clock::now();
+        ran = session.TapKey(XK_p);
+        if (ran) {
+          auto saved = session.viewer().WaitForLineMatching(
+              [](std::string_view line) { return line.starts_with("Saved "); }, 120s);
+          if (!saved) ran = korvo::Fail(saved.error().text);
+        }
+        saves.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
+      }
+      look();
+      while (ran && !taken && Clock::now() < start + second * 1s) {
+        std::this_thread::sleep_for(50ms);
+        look();
+      }
+      if (Clock::now() - start > 600s) ran = korvo::Fail("the burst was not shown within 600 s");
+    }
+    writer.join();
+    if (ran) ran = session.Click(e2e::kLeftButton, 100, 76, 120s);
+    auto picked = session.viewer().WaitForLineMatching(
+        [](std::string_view line) { return line.starts_with("live ") && line != "live 0"; }, 120s);
+    if (ran && !picked) ran = korvo::Fail(picked.error().text);
+    if (!ran || written < 0) {
+      state.SkipWithError(ran ? "the copy failed" : ran.error().text.c_str());
+      return;
+    }
+
+    // Q while the same burst is taken again.
+    std::thread again([&] { scenario.Copy(); });
+    std::this_thread::sleep_for(3s);
+    const auto quit = Clock::now();
+    ran = session.TapKey(XK_q);
+    auto status = session.viewer().WaitExit(120s);
+    const double quitMs = std::chrono::duration<double, std::milli>(Clock::now() - quit).count();
+    again.join();
+    if (!ran || !status || *status != 0) {
+      state.SkipWithError("Q did not end the run");
+      return;
+    }
+    state.SetIterationTime(*taken);
+    state.counters["burst_MB"] = double(std::filesystem::file_size(scenario.Path("burst.csv"))) / 1e6;
+    state.counters["lines"] = double(scenario.lines);
+    state.counters["write_s"] = written;
+    state.counters["taken_s"] = *taken;
+    state.counters["clicks"] = double(clicks.size());
+    state.counters["click_ms_median"] = Median(clicks);
+    state.counters["click_ms_max"] = *std::max_element(clicks.begin(), clicks.end());
+    state.counters["saves"] = double(saves.size());
+    state.counters["save_ms_median"] = Median(saves);
+    state.counters["save_ms_max"] = saves.empty() ? 0 : *std::max_element(saves.begin(), saves.end());
+    state.counters["picked_minus_lines"] = std::stod(picked->substr(5)) - double(scenario.lines);
+    state.counters["quit_ms"] = quitMs;
+  }
+}
+
 BENCHMARK(BM_Appending)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Viewer)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Burst)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (auto chosen = TakeValueOption(argc, argv, "--large-points=")) largePoints = std::stoi(*chosen);
+  if (auto chosen = TakeValueOption(argc, argv, "--burst-mb=")) burstMegabytes = std::stoi(*chosen);
   benchmark::AddCustomContext("large_points", std::to_string(largePoints));
+  benchmark::AddCustomContext("burst_MB", std::to_string(burstMegabytes));
   return RunBenchmarks(argc, argv);
 }

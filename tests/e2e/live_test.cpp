@@ -5,7 +5,10 @@
 // shows the new plots in the same view and keeps an isolation; a broken
 // configuration on R keeps the chart and prints its error; with View.Fit
 // the view follows the data until the user moves it, and without it F fits
-// once and the view stays.
+// once and the view stays. A followed gzip file
+// adds the lines of the members appended to it, and one that changes
+// between text and gzip data is read anew. A burst of tens of MB is taken
+// while clicks and Q are answered within half a second.
 //
 // Charts are written into a fresh folder per test. On a fresh view chart
 // (x, y) lands at window pixel ((x + 1) / 2 * 800, (1 - y) / 2 * 600);
@@ -24,6 +27,7 @@
 #include <thread>
 
 #include "e2e_fixture.h"
+#include "gzip_member.h"
 #include "status_assert.h"
 
 namespace {
@@ -321,6 +325,115 @@ TEST_F(Live, FWithoutViewFitFitsOnceAndTheViewStays) {
   EXPECT_TRUE(Ok(run_.WaitForBox(kCyan, [&](const Box& b) { return fittedFrom(b) && b.right == 799; },
                                  kStepTimeout)));
   ASSERT_TRUE(Ok(run_.Quit()));
+}
+
+// Gzip members appended one by one add their points, also a member that
+// comes in two writes; the file rewritten as text and then as gzip data
+// again is read anew each time. Every point is picked by its index, and
+// no byte is ever read as text (no parse message).
+TEST_F(Live, AFollowedGzipFileAddsTheMembersAppended) {
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", kFollowedChart));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", gziptest::Member("0.5,0.5\n")));
+  ASSERT_NO_FATAL_FAILURE(Start("chart.json"));
+  ExpectPixel(600, 150, kGreen);
+
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", gziptest::Member("-0.5,-0.25\n")));
+  ExpectPixel(200, 375, kGreen);
+  // A line that runs on into the next member.
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", gziptest::Member("0.5,")));
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", gziptest::Member("-0.5\n")));
+  ExpectPixel(600, 450, kGreen);
+  // A member in two writes.
+  const std::string split = gziptest::Member("-0.5,0.5\n0,0\n");
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", split.substr(0, split.size() / 2)));
+  ASSERT_TRUE(Ok(run_.session().WaitFrames(2, kStepTimeout)));
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", split.substr(split.size() / 2)));
+  ExpectPixel(200, 150, kGreen);
+  ExpectPixel(400, 300, kGreen);
+  ASSERT_NO_FATAL_FAILURE(Pick(600, 451, "live 2"));
+  ASSERT_NO_FATAL_FAILURE(Pick(400, 301, "live 4"));
+
+  // Text, then gzip data again: the old points go each time.
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "-0.75,0.75\n0.75,0.75\n"));
+  ExpectPixel(700, 75, kGreen);
+  ExpectPixel(600, 150, e2e::kBlack);
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", gziptest::Member("0.75,-0.75\n")));
+  ExpectPixel(700, 525, kGreen);
+  ExpectPixel(700, 75, e2e::kBlack);
+  ASSERT_NO_FATAL_FAILURE(Append("points.csv", gziptest::Member("-0.75,-0.75\n")));
+  ExpectPixel(100, 525, kGreen);
+  ASSERT_NO_FATAL_FAILURE(Pick(100, 526, "live 1"));
+  auto output = run_.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "live 2\nlive 4\nlive 1\nExit OK\n");
+}
+
+// A burst of about 30 MB (1,500,000 lines) appended to the followed file
+// as `cat` does: while it is taken, each click on the first point is
+// answered within half a second of its release; the burst's last line
+// arrives with the index it has in the file (no line lost); and Q during a
+// second burst ends the run within half a second. Its points lie in the
+// lower two thirds of the window, its last one at (-0.75, 0.75).
+TEST_F(Live, ClicksAndQAreAnsweredWhileABurstIsTaken) {
+  ASSERT_NO_FATAL_FAILURE(Write("chart.json", kFollowedChart));
+  ASSERT_NO_FATAL_FAILURE(Write("points.csv", "0.75,0.75\n"));
+  constexpr int kLines = 1500000;
+  std::string burst;
+  burst.reserve(size_t(kLines) * 20);
+  for (int i = 0; i < kLines - 1; ++i) {
+    const unsigned mix = unsigned(i) * 2654435761u;
+    burst += std::to_string(double(mix % 18000) / 10000 - 0.9) + "," +
+             std::to_string(double((mix >> 16) % 13000) / 10000 - 0.9) + "\n";
+  }
+  burst += "-0.75,0.75\n";
+  ASSERT_NO_FATAL_FAILURE(Start("chart.json"));
+  ExpectPixel(700, 75, kGreen);
+  e2e::XSession& session = run_.session();
+  ASSERT_TRUE(Ok(session.MovePointer(700, 76)));
+  ASSERT_TRUE(Ok(session.WaitFrames(3, kStepTimeout)));
+
+  // Copies the burst in writes of 128 KiB.
+  auto copy = [this, &burst] {
+    const int file = open(Path("points.csv").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    for (size_t at = 0; file >= 0 && at < burst.size();) {
+      const ssize_t wrote = write(file, burst.data() + at, std::min<size_t>(128 << 10, burst.size() - at));
+      if (wrote <= 0) break;
+      at += size_t(wrote);
+    }
+    if (file >= 0) close(file);
+  };
+  std::thread writer(copy);
+  constexpr auto kAnswered = 500ms;
+  int clicks = 0, clicksDuringTheBurst = 0;
+  for (bool shown = false; !shown; ++clicks) {
+    ASSERT_LT(clicks, 100) << "the burst's last point is not shown";
+    // Held over three frames, so that the viewer sees the press before the
+    // release.
+    ASSERT_TRUE(Ok(session.PressButton(kLeftButton)));
+    ASSERT_TRUE(Ok(session.WaitFrames(3, kStepTimeout)));
+    const auto released = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Ok(session.ReleaseButton(kLeftButton)));
+    ASSERT_TRUE(Ok(session.viewer().WaitForLine("live 0", kStepTimeout)));
+    EXPECT_LE(std::chrono::steady_clock::now() - released, kAnswered) << "click " << clicks;
+    // Answered before the burst's end was drawn: during the burst.
+    auto last = session.Pixel(100, 75);
+    ASSERT_TRUE(Ok(last));
+    shown = e2e::Near(*last, kGreen);
+    clicksDuringTheBurst += shown ? 0 : 1;
+  }
+  writer.join();
+  EXPECT_GE(clicksDuringTheBurst, 1);
+  // The initial point is 0, the burst's lines 1 to kLines.
+  ASSERT_NO_FATAL_FAILURE(Pick(100, 76, "live " + std::to_string(kLines)));
+
+  // Written again: Q once it is written, while the viewer takes it.
+  copy();
+  const auto quit = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Ok(session.TapKey(XK_q)));
+  auto status = session.viewer().WaitExit(kStepTimeout);
+  EXPECT_LE(std::chrono::steady_clock::now() - quit, kAnswered);
+  ASSERT_TRUE(Ok(status));
+  EXPECT_EQ(*status, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The appending parse of a followed file: whatever the pieces its bytes
 // arrive in, it gives the values, line numbers and messages of a parse of
-// the whole file at once, and a last line waits for its line feed.
+// the whole file at once, and a last line waits for its line feed; gzip
+// data gives the parse of the text it holds, member by member.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,6 +12,8 @@
 #include "csv_load.h"
 #include "graph/data/csv.h"
 #include "graph/data/follow_parse.h"
+#include "graph/data/gzip_reader.h"
+#include "gzip_member.h"
 
 namespace {
 
@@ -32,13 +35,44 @@ struct Parsed {
   std::string printed;
 };
 
-Parsed Whole(const CSVSource& source, const std::string& text) {
-  csvtest::Loaded loaded = csvtest::Load(source, text);
+Parsed FromLoaded(const CSVSource& source, const csvtest::Loaded& loaded) {
   Parsed parsed{.columns = {}, .rownumbers = {}, .printed = loaded.printed};
   for (const std::string& name : graph::CsvColumnNames(source))
     parsed.columns.push_back(loaded.data.contains(name) ? BitsOf(csvtest::Values(loaded.data, name)) : Bits{});
-  if (!source.RowName.empty()) parsed.rownumbers = BitsOf(csvtest::Values(loaded.data, source.RowName));
+  if (!source.RowName.empty() && loaded.data.contains(source.RowName))
+    parsed.rownumbers = BitsOf(csvtest::Values(loaded.data, source.RowName));
   return parsed;
+}
+
+Parsed Whole(const CSVSource& source, const std::string& text) {
+  return FromLoaded(source, csvtest::Load(source, text));
+}
+
+// Hands out bytes in one read, then their end.
+class Bytes : public graph::ByteReader {
+ public:
+  explicit Bytes(std::string_view bytes) : rest_(bytes) {}
+  korvo::Result<size_t> Read(char* buffer, size_t size) override {
+    const size_t count = std::min(size, rest_.size());
+    rest_.copy(buffer, count);
+    rest_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// A whole load of gzip data, as a file that starts with the magic is read.
+Parsed WholeGzip(const CSVSource& source, const std::string& compressed) {
+  Bytes file(compressed);
+  graph::GzipReader reader(file);
+  graph::MemoryBudget memory(UINT64_MAX);
+  csvtest::Loaded loaded;
+  testing::internal::CaptureStdout();
+  graph::LoadCsv(source, reader, loaded.data, memory);
+  loaded.printed = testing::internal::GetCapturedStdout();
+  return FromLoaded(source, loaded);
 }
 
 // Feeds text in the pieces that the split points (ascending) cut it into.
@@ -85,6 +119,8 @@ std::vector<Case> Cases() {
        {"data.csv", {"a", "a"}, "", -3, 0},
        "1,2,9,9\n3,4\n5\n"},
       {"every line skipped", {"data.csv", {"a"}, "t", 10, 0}, "1\n2\n3\n"},
+      // Text that starts with the first byte of the gzip magic alone.
+      {"a first byte of the gzip magic", {"data.csv", {"a", "b"}, "", 0, 0}, "\x1f" "1,2\n3,4\n\x1f\x8b\n"},
   };
 }
 
@@ -159,6 +195,133 @@ TEST(FollowParse, RestartBeginsAtLineOne) {
   EXPECT_EQ(BitsOf(first.rownumbers), BitsOf({2}));
   EXPECT_FALSE(first.Empty());
   EXPECT_TRUE(FollowBatch{}.Empty());
+}
+
+// Gzip data in members one after the other, each member split anywhere
+// into two or three pieces: the parse of the text it holds, with the
+// messages of a whole load. A line may run on from one member into the
+// next.
+TEST(FollowParse, GzipDataInAnyPiecesGivesTheParseOfItsText) {
+  for (const Case& c : Cases()) {
+    const size_t middle = c.text.size() / 2;
+    const std::string compressed = gziptest::Member(c.text.substr(0, middle)) + gziptest::Member(c.text.substr(middle));
+    ASSERT_TRUE(graph::StartsWithGzipMagic(compressed)) << c.what;
+    const Parsed whole = Whole(c.source, c.text);
+    ExpectSame(WholeGzip(c.source, compressed), whole, std::string(c.what) + ", loaded whole");
+    for (size_t s = 0; s <= compressed.size(); ++s) {
+      ExpectSame(Appended(c.source, compressed, {s}), whole, std::string(c.what) + ", split at " + std::to_string(s));
+      for (size_t t = s; t <= compressed.size(); t += 3)
+        ExpectSame(Appended(c.source, compressed, {s, t}), whole,
+                   std::string(c.what) + ", split at " + std::to_string(s) + " and " + std::to_string(t));
+    }
+  }
+}
+
+// Each member appended adds the lines it completes, no more: a line that
+// runs on into the next member waits for it.
+TEST(FollowParse, EachGzipMemberAddsTheLinesItCompletes) {
+  const CSVSource source{"data.csv", {"a", "b"}, "t", 1, 0};
+  const std::string text = "x,y\n1,2\n3,oops\n5,6\n7,8\n9,10\n";
+  // Members that end inside a line, at a line's end, and an empty one.
+  const size_t cuts[] = {6, 8, 8, 15, 23, text.size()};
+  std::vector<Parsed> complete;
+  for (size_t cut : cuts) complete.push_back(Whole(source, text.substr(0, text.rfind('\n', cut - 1) + 1)));
+  FollowParse parse(source);
+  FollowBatch batch;
+  testing::internal::CaptureStdout();
+  size_t from = 0;
+  for (size_t i = 0; i < std::size(cuts); ++i) {
+    const size_t cut = cuts[i];
+    parse.Feed(gziptest::Member(text.substr(from, cut - from)), batch);
+    from = cut;
+    const Parsed& done = complete[i];
+    batch.columns.resize(2);
+    EXPECT_EQ(BitsOf(batch.columns[0]), done.columns[0]) << "after the member up to " << cut;
+    EXPECT_EQ(BitsOf(batch.columns[1]), done.columns[1]) << "after the member up to " << cut;
+    EXPECT_EQ(BitsOf(batch.rownumbers), done.rownumbers) << "after the member up to " << cut;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Parse line 3 col 1 as float failed\n");
+  EXPECT_EQ(parse.kind(), graph::FollowedKind::Gzip);
+}
+
+// A member that is no gzip member stops the parse with the whole load's
+// line, the lines of the members before it kept, whatever the pieces; a
+// restart reads text again.
+TEST(FollowParse, DamagedGzipDataStopsAsAWholeLoadStops) {
+  const CSVSource source{"data.csv", {"a"}, "", 0, 0};
+  std::string unknownMethod = gziptest::Member("5\n");
+  unknownMethod[2] = 9;  // compression method 9 does not exist
+  const std::string compressed = gziptest::Member("1\n2") + gziptest::Member("\n3\n") + unknownMethod;
+  const Parsed whole = WholeGzip(source, compressed);
+  ASSERT_EQ(whole.printed, "Stopped reading data.csv at line 4: bad compressed data: unknown compression method\n");
+  ASSERT_EQ(whole.columns.at(0), BitsOf({1, 2, 3}));
+  for (size_t s = 0; s <= compressed.size(); ++s)
+    ExpectSame(Appended(source, compressed, {s}), whole, "split at " + std::to_string(s));
+
+  FollowParse parse(source);
+  FollowBatch batch;
+  testing::internal::CaptureStdout();
+  parse.Feed(compressed, batch);
+  parse.Feed(gziptest::Member("4\n"), batch);
+  parse.Restart();
+  EXPECT_EQ(parse.kind(), graph::FollowedKind::Undecided);
+  parse.Feed("7\n", batch);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), whole.printed);
+  EXPECT_EQ(BitsOf(batch.columns.at(0)), BitsOf({1, 2, 3, 7}));
+  EXPECT_EQ(parse.kind(), graph::FollowedKind::Text);
+}
+
+// What the first bytes say: two bytes of the magic for gzip data, one
+// alone says nothing yet.
+TEST(FollowParse, KindOfTheFirstBytes) {
+  const struct {
+    std::string start;
+    graph::FollowedKind kind;
+  } cases[] = {
+      {"", graph::FollowedKind::Undecided},
+      {"\x1f", graph::FollowedKind::Undecided},
+      {"\x1f\x8b", graph::FollowedKind::Gzip},
+      {"\x1f\x8b\x08", graph::FollowedKind::Gzip},
+      {"\x1f" "1", graph::FollowedKind::Text},
+      {"\x8b\x1f", graph::FollowedKind::Text},
+      {"1", graph::FollowedKind::Text},
+  };
+  for (const auto& c : cases) EXPECT_EQ(graph::KindOfStart(c.start), c.kind) << testing::PrintToString(c.start);
+}
+
+// A batch taken in slices from its front: the slices hold its lines in
+// order, the restart goes with the first, and the bytes read are shared
+// out without loss.
+TEST(FollowBatch, TakenFromItsFrontInOrder) {
+  FollowBatch batch;
+  batch.restart = true;
+  batch.bytesread = 1000;
+  batch.columns = {{0, 1, 2, 3, 4, 5, 6}, {10, 11, 12, 13, 14, 15, 16}};
+  batch.rownumbers = {1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(batch.Lines(), 7u);
+  EXPECT_EQ(batch.Values(), 21u);
+  FollowBatch joined;
+  uint64_t bytes = 0;
+  const struct {
+    size_t lines;
+    size_t taken;
+    bool restart;
+  } slices[] = {{3, 3, true}, {0, 0, false}, {1, 1, false}, {10, 3, false}};
+  for (const auto& slice : slices) {
+    FollowBatch front = batch.TakeFront(slice.lines);
+    EXPECT_EQ(front.Lines(), slice.taken) << slice.lines << " lines";
+    EXPECT_EQ(front.restart, slice.restart) << slice.lines << " lines";
+    EXPECT_FALSE(batch.restart);
+    bytes += front.bytesread;
+    joined.Append(std::move(front));
+  }
+  EXPECT_TRUE(batch.Empty());
+  EXPECT_EQ(bytes, 1000u);
+  EXPECT_TRUE(joined.restart);
+  ASSERT_EQ(joined.columns.size(), 2u);
+  EXPECT_EQ(joined.columns[0], (std::vector<float>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(joined.columns[1], (std::vector<float>{10, 11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(joined.rownumbers, (std::vector<float>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 }  // namespace

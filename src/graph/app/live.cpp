@@ -89,7 +89,7 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view,
   if (follower_ && (drawing || pace_.Due(now))) {
     // What appending costs is counted for the benchmark, not here.
     AppendCounters counters;
-    for (auto& [index, batch] : follower_->Take()) {
+    for (auto& [index, batch] : follower_->Take(FollowPace::kTakeValues)) {
       AppendBatch(scene.chart, index, batch, counters);
       grown = true;
     }

@@ -41,8 +41,10 @@ class LiveChart {
   // and starts reading its CSV files beside the window, presses while that
   // goes on are not counted again; once they are read, the new chart
   // replaces scene.chart and the old one's GL objects are released. Then
-  // what followed files gained is appended, point counts and pick ranges
-  // are laid out again, and a view kept fitted is fitted anew: when
+  // what followed files gained is appended, at most a slice of
+  // FollowPace::kTakeValues values (the rest waits for the next
+  // iterations), point counts and pick ranges are laid out again, and a
+  // view kept fitted is fitted anew: when
   // drawing (a frame is drawn this iteration for another reason) or when
   // the pace allows it at now (follow_pace.h); otherwise it waits, and
   // WaitLimit says until when. Returns true when the chart changed, so

@@ -1,5 +1,6 @@
 // The follower thread: inotify events lead to reads of the files they
-// concern; what is read is parsed on this thread and handed over in batches.
+// concern; what is read is parsed (and decompressed) on this thread and
+// handed over in batches.
 #include "graph/data/follow_watch.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "graph/data/csv.h"
@@ -25,6 +27,8 @@ constexpr size_t kReadBytes = 1 << 20;
 // A long file is handed over in parts of this many bytes, so that the
 // chart fills as it is read and no batch holds a whole large file.
 constexpr uint64_t kHandOverBytes = 64 << 20;
+// Batches of fewer values than this are joined while they wait.
+constexpr size_t kJoinValues = 1 << 20;
 
 // Events on the file itself (through whatever name it was reached), and on
 // its folder for the file's name: written to, truncated, replaced, made.
@@ -53,6 +57,16 @@ struct Watched {
   int folderwatch = -1;
 };
 
+// True when the start of the open file says another kind than read, the
+// file read so far being of kind read.
+bool KindChanged(int descriptor, FollowedKind read) {
+  if (read == FollowedKind::Undecided) return false;
+  char start[2];
+  const ssize_t got = pread(descriptor, start, sizeof start, 0);
+  const FollowedKind now = KindOfStart(std::string_view(start, got > 0 ? size_t(got) : 0));
+  return now != FollowedKind::Undecided && now != read;
+}
+
 }  // namespace
 
 FileFollower::FileFollower(std::vector<Followed> files, std::function<void()> wake)
@@ -71,20 +85,42 @@ FileFollower::~FileFollower() {
   close(stopfd_);
 }
 
-std::vector<std::pair<size_t, FollowBatch>> FileFollower::Take() {
+std::vector<std::pair<size_t, FollowBatch>> FileFollower::Take(size_t maxValues) {
   std::vector<std::pair<size_t, FollowBatch>> taken;
   std::lock_guard lock(mutex_);
+  size_t sources = 0;
+  for (const std::deque<FollowBatch>& waiting : waiting_) sources += waiting.empty() ? 0 : 1;
+  if (sources == 0) return taken;
+  const size_t share = maxValues / sources;
   for (size_t i = 0; i < waiting_.size(); ++i) {
-    if (waiting_[i].Empty()) continue;
-    taken.emplace_back(files_[i].index, std::exchange(waiting_[i], {}));
+    std::deque<FollowBatch>& waiting = waiting_[i];
+    if (waiting.empty()) continue;
+    FollowBatch slice;
+    size_t values = 0;
+    while (!waiting.empty()) {
+      FollowBatch& front = waiting.front();
+      const size_t lines = front.Lines();
+      if (lines == 0 || values + front.Values() <= share) {
+        values += front.Values();
+        slice.Append(std::move(front));
+        waiting.pop_front();
+        continue;
+      }
+      // Lines of this batch fit while values are left, and one always goes.
+      const size_t perLine = front.Values() / lines;
+      const size_t fit = std::max<size_t>((share - std::min(share, values)) / perLine, values == 0 ? 1 : 0);
+      if (fit > 0) slice.Append(front.TakeFront(fit));
+      break;
+    }
+    taken.emplace_back(files_[i].index, std::move(slice));
   }
   return taken;
 }
 
 bool FileFollower::Waiting() {
   std::lock_guard lock(mutex_);
-  for (const FollowBatch& waiting : waiting_)
-    if (!waiting.Empty()) return true;
+  for (const std::deque<FollowBatch>& waiting : waiting_)
+    if (!waiting.empty()) return true;
   return false;
 }
 
@@ -104,8 +140,16 @@ void FileFollower::Run() {
     bool waited = false;
     {
       std::lock_guard lock(mutex_);
-      for (const FollowBatch& waiting : waiting_) waited = waited || !waiting.Empty();
-      waiting_[i].Append(std::exchange(batch, {}));
+      for (const std::deque<FollowBatch>& waiting : waiting_) waited = waited || !waiting.empty();
+      std::deque<FollowBatch>& waiting = waiting_[i];
+      // A restart drops what waits; small batches join a small last one,
+      // so that a taker that lags behind many small writes takes few
+      // batches, and nothing large is copied here.
+      if (batch.restart) waiting.clear();
+      if (!waiting.empty() && waiting.back().Values() < kJoinValues && batch.Values() < kJoinValues)
+        waiting.back().Append(std::exchange(batch, {}));
+      else
+        waiting.push_back(std::exchange(batch, {}));
     }
     if (!waited) wake_();
   };
@@ -144,9 +188,13 @@ void FileFollower::Run() {
         w.filewatch = watch;
       }
     }
-    // A file shorter than what was read of it was truncated: read anew.
+    // A file shorter than what was read of it was truncated; one whose
+    // start no longer says what was read (text rewritten as gzip data in
+    // place, or the other way) was replaced beyond what was read: both are
+    // read anew.
     struct stat now{};
-    if (fstat(w.descriptor, &now) == 0 && S_ISREG(now.st_mode) && now.st_size < w.offset) {
+    if (fstat(w.descriptor, &now) == 0 && S_ISREG(now.st_mode) &&
+        (now.st_size < w.offset || KindChanged(w.descriptor, w.parse.kind()))) {
       lseek(w.descriptor, 0, SEEK_SET);
       w.offset = 0;
       w.parse.Restart();

@@ -1,15 +1,17 @@
 // The follower: one thread that watches the followed CSV files (inotify on
 // each file and on its folder) and reads what they gain. A file that grows
 // is read from where the last read ended, and only its new complete lines
-// are parsed (follow_parse.h); a file that shrank, or whose name now leads
-// to another file (a new inode, as log rotation leaves it), is read again
-// from its start. The values wait in batches for the main thread, which
+// are parsed (follow_parse.h; a gzip file is decompressed member by member
+// as it grows); a file that shrank, whose start changed between text and
+// gzip data, or whose name now leads to another file (a new inode, as log
+// rotation leaves it), is read again from its start. The values wait in batches for the main thread, which
 // takes them between frames (Take) and makes what needs GL from them.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -41,8 +43,11 @@ class FileFollower {
   FileFollower& operator=(const FileFollower&) = delete;
 
   // The batches gathered since the last call, one per source that gained
-  // something, with its index. Any thread.
-  std::vector<std::pair<size_t, FollowBatch>> Take();
+  // something, with its index, holding at most maxValues values in all:
+  // each source that has some gets an equal share, at least one line. What
+  // is beyond waits, in order, for the next call, so that a burst is taken
+  // in slices over several calls. Any thread.
+  std::vector<std::pair<size_t, FollowBatch>> Take(size_t maxValues = SIZE_MAX);
 
   // True when batches wait to be taken. Any thread.
   bool Waiting();
@@ -56,7 +61,9 @@ class FileFollower {
   std::vector<Followed> files_;
   std::function<void()> wake_;
   std::mutex mutex_;
-  std::vector<FollowBatch> waiting_;  // by position in files_, under mutex_
+  // By position in files_, under mutex_: the batches handed over and not
+  // taken yet, oldest first.
+  std::vector<std::deque<FollowBatch>> waiting_;
   std::atomic<uint64_t> bytesread_{0};
   std::atomic<bool> stopping_{false};
   int stopfd_ = -1;  // an eventfd that ends the thread's wait

@@ -10,8 +10,8 @@ namespace graph {
 
 bool StartsWithGzipMagic(std::string_view bytes) { return bytes.size() >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b'; }
 
-GzipReader::GzipReader(ByteReader& source, size_t inputBytes)
-    : source_(source), inputBytes_(std::max<size_t>(inputBytes, 1)), input_(new char[inputBytes_]) {
+GzipReader::GzipReader(ByteReader& source, size_t inputBytes, SourceEnd end)
+    : source_(source), inputBytes_(std::max<size_t>(inputBytes, 1)), input_(new char[inputBytes_]), end_(end) {
   // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
   inflateInit2(&stream_, 16 + MAX_WBITS);
 }
@@ -31,6 +31,7 @@ korvo::Result<size_t> GzipReader::Read(char* buffer, size_t size) {
       korvo::Result<size_t> got = source_.Read(input_.get(), inputBytes_);
       if (!got) return korvo::Fail(got.error());
       if (*got == 0) {
+        if (end_ == SourceEnd::SoFar) break;
         sourceEnd_ = true;
         continue;
       }

@@ -24,8 +24,14 @@ bool StartsWithGzipMagic(std::string_view bytes);
 // fails (its reason) fails the read; the bytes before it were handed out.
 class GzipReader : public ByteReader {
  public:
+  // What a read of 0 bytes from the source means: the end of the stream,
+  // or only the end of what the source holds so far (a file that grows):
+  // then Read returns 0, even inside a member, and the next Read asks the
+  // source again.
+  enum class SourceEnd { Final, SoFar };
+
   // Reads source in reads of at most inputBytes (at least one).
-  explicit GzipReader(ByteReader& source, size_t inputBytes = 64 << 10);
+  explicit GzipReader(ByteReader& source, size_t inputBytes = 64 << 10, SourceEnd end = SourceEnd::Final);
   ~GzipReader() override;
   GzipReader(const GzipReader&) = delete;
   GzipReader& operator=(const GzipReader&) = delete;
@@ -37,6 +43,7 @@ class GzipReader : public ByteReader {
   z_stream stream_{};
   size_t inputBytes_;
   std::unique_ptr<char[]> input_;
+  SourceEnd end_;
   bool inMember_ = false;    // inside a member: its end has not come yet
   bool sourceEnd_ = false;   // the source has no more bytes
 };
