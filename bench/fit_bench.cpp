@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "graph/view/fit.h"
 #include "graph/draw/chart_fit.h"
+#include "graph/view/fit.h"
 
 namespace {
 

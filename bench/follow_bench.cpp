@@ -82,8 +82,8 @@
 #include "bench_arguments.h"
 #include "child_process.h"
 #include "e2e_fixture.h"
-#include "graph/draw/chart.h"
 #include "graph/data/follow_watch.h"
+#include "graph/draw/chart.h"
 #include "graph/draw/followed_series.h"
 #include "x_session.h"
 

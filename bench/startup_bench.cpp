@@ -61,9 +61,9 @@
 
 #include "bench_arguments.h"
 #include "child_process.h"
+#include "graph/data/load_series.h"
 #include "graph/draw/chart.h"
 #include "graph/draw/frame.h"
-#include "graph/data/load_series.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/vbo.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gl_context.h"
+#include "graph/app/reload.h"
 #include "graph/draw/chart.h"
 #include "graph/draw/followed_series.h"
-#include "graph/app/reload.h"
 
 namespace {
 

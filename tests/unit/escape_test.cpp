@@ -16,11 +16,11 @@
 
 #include "csv_load.h"
 #include "hostile_names.h"
-#include "graph/draw/chart.h"
 #include "graph/data/config.h"
 #include "graph/data/csv.h"
-#include "graph/draw/pick.h"
 #include "graph/data/series.h"
+#include "graph/draw/chart.h"
+#include "graph/draw/pick.h"
 #include "korvo/escape.h"
 #include "korvo/pipeline.h"
 #include "korvo/tex.h"

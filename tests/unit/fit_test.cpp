@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "graph/draw/chart_fit.h"
 #include "graph/view/controls.h"
 #include "graph/view/fit.h"
-#include "graph/draw/chart_fit.h"
 
 namespace {
 

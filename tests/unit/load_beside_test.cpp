@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/draw/chart.h"
 #include "graph/app/load_beside.h"
+#include "graph/draw/chart.h"
 
 namespace {
 

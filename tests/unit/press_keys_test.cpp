@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "graph/view/fit.h"
 #include "graph/app/press_keys.h"
 #include "graph/draw/chart_fit.h"
+#include "graph/view/fit.h"
 
 namespace {
 

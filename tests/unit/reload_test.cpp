@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/draw/followed_series.h"
 #include "graph/app/reload.h"
+#include "graph/draw/followed_series.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "graph/view/controls.h"
 #include "graph/app/press_keys.h"
+#include "graph/view/controls.h"
 #include "graph/view/view.h"
 
 namespace graph {

@@ -4,12 +4,11 @@
 #include <chrono>
 #include <utility>
 
-#include "graph/view/fit.h"
 #include "graph/app/load_beside.h"
-#include "graph/view/redraw.h"
 #include "graph/app/reload.h"
-#include "graph/draw/chart_fit.h"
 #include "graph/data/load_series.h"
+#include "graph/draw/chart_fit.h"
+#include "graph/view/redraw.h"
 #include "korvo/print.h"
 
 namespace graph {

@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "graph/draw/chart.h"
+#include "graph/app/press_keys.h"
 #include "graph/data/config.h"
 #include "graph/data/follow_pace.h"
 #include "graph/data/follow_watch.h"
+#include "graph/draw/chart.h"
 #include "graph/draw/followed_series.h"
 #include "graph/draw/frame.h"
-#include "graph/app/press_keys.h"
 #include "graph/view/view.h"
 
 namespace graph {

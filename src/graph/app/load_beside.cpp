@@ -6,8 +6,8 @@
 #include <thread>
 #include <utility>
 
-#include "graph/draw/chart.h"
 #include "graph/data/load_series.h"
+#include "graph/draw/chart.h"
 
 namespace graph {
 

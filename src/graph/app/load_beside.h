@@ -12,8 +12,8 @@
 #include <string>
 
 #include "graph/data/config.h"
-#include "graph/data/series.h"
 #include "graph/data/load_series.h"
+#include "graph/data/series.h"
 #include "korvo/result.h"
 
 namespace graph {

@@ -1,7 +1,6 @@
 // Once-per-press keys: counting the presses and applying F and V.
 #include "graph/app/press_keys.h"
 
-#include "graph/view/fit.h"
 #include "graph/draw/chart_fit.h"
 
 namespace graph {

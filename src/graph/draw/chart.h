@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "graph/data/config.h"
-#include "graph/draw/plot.h"
 #include "graph/data/series.h"
+#include "graph/draw/plot.h"
 #include "graph/view/view.h"
 #include "korvo/pipeline.h"
 #include "korvo/result.h"
