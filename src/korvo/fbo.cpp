@@ -191,6 +191,28 @@ std::vector<std::uint32_t> Fbo::ReadUint32Rows(int index, int firstrow, int rowc
   return values;
 }
 
+std::vector<std::uint32_t> Fbo::ReadUint32Rect(int index, int x, int y, int columns, int rows) const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  if (columns <= 0 || rows <= 0) return {};
+  std::vector<std::uint32_t> values(size_t(columns) * size_t(rows), 0);
+  // The part of the rectangle inside the attachment.
+  const int64_t left = std::max<int64_t>(x, 0), right = std::min<int64_t>(int64_t(x) + columns, width);
+  const int64_t bottom = std::max<int64_t>(y, 0), top = std::min<int64_t>(int64_t(y) + rows, height);
+  if (left >= right || bottom >= top) return values;
+  const int64_t partcolumns = right - left, partrows = top - bottom;
+  std::vector<std::uint32_t> part(size_t(partcolumns * partrows));
+  DumpErr();
+  auto found = textures.find(index);
+  GLuint name = found == textures.end() ? 0 : found->second.name;
+  glGetTextureSubImage(name, 0, int(left), int(bottom), 0, int(partcolumns), int(partrows), 1, GL_RED_INTEGER,
+                       GL_UNSIGNED_INT, GLsizei(part.size() * sizeof(std::uint32_t)), part.data());
+  DumpErr();
+  for (int64_t row = 0; row < partrows; ++row)
+    std::copy_n(part.begin() + row * partcolumns, partcolumns,
+                values.begin() + ((bottom - y + row) * columns + (left - x)));
+  return values;
+}
+
 void Fbo::BindChannel(int channel, int unit, GLint filter) const {
   auto found = textures.find(channel);
   texture bound = found == textures.end() ? texture{} : found->second;

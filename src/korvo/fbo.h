@@ -135,6 +135,14 @@ struct Fbo {
   // framebuffer bound for reading. Needs a current GL context.
   std::vector<std::uint32_t> ReadUint32Rows(int index, int firstrow, int rowcount) const;
 
+  // The rectangle of columns x to x + columns - 1 and rows y to y + rows - 1
+  // (rows counted from the bottom, as ReadUint32 counts them) of what
+  // ReadUint32 returns, row after row from the bottom, columns values per
+  // row. Only the part inside the attachment is read; the values outside
+  // it are 0. A size of 0 or less gives an empty list. Leaves the
+  // framebuffer bound for reading. Needs a current GL context.
+  std::vector<std::uint32_t> ReadUint32Rect(int index, int x, int y, int columns, int rows) const;
+
   // Binds the attachment at channel to GL_TEXTURE_2D on unit (which stays
   // active) and sets its minification and magnification filters to nearest
   // or linear; the filters stay until set again. A channel without

@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
     // picture is saved from the frame drawn below, before it is shown.
     const graph::KeyPresses presses = std::exchange(events.presses, {});
     reasons.presskeys = graph::ApplyPressKeys(presses, scene.chart, view, scene.readout) || presses.save > 0;
+    // Values under the cursor, from the ids of the frame on screen.
+    reasons.hover = graph::UpdateHover(scene.hover, scene.chart, scene.pipeline, scene.readout, input, mouse, dimx, dimy);
     reasons.held = input.AnyPressed();
     reasons.repaintrequested = std::exchange(events.repaintrequested, false);
     graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);
@@ -165,9 +167,10 @@ int main(int argc, char** argv) {
     }
 
     // Events: polled while something is held, so that it acts once per
-    // frame; otherwise the loop sleeps until the next event arrives, or
-    // until followed data that waits is due.
-    if (reasons.held) {
+    // frame, or while the values under the cursor are to be searched on the
+    // frame just drawn; otherwise the loop sleeps until the next event
+    // arrives, or until followed data that waits is due.
+    if (reasons.held || graph::HoverSearchDue(scene.hover)) {
       glfwPollEvents();
     } else if (auto limit = live.WaitLimit(std::chrono::steady_clock::now())) {
       // GLFW takes a positive timeout only.

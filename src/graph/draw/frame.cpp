@@ -43,6 +43,7 @@ void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, i
   (void)scene.axesvao.AddVbof(1, scene.axesdata, 3);
   glDrawArrays(GL_LINES, 0, GLsizei(scene.axesdata.size() / 3));
   DrawReadout(scene.readout, scene.pipeline, graphxfrm, dimx, dimy);
+  DrawHover(scene.hover, scene.pipeline, scene.readout, dimx, dimy);
 }
 
 // ---- Stage 4: staging's colour to the window -------------------------------

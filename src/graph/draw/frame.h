@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/draw/chart.h"
+#include "graph/draw/hover.h"
 #include "graph/draw/plot_paths.h"
 #include "graph/draw/readout.h"
 #include "graph/view/view.h"
@@ -27,6 +28,7 @@ struct Scene {
   // and benchmarks to compare against.
   PlotPath plotPath = PlotPath::Fastest;
   CpuMarks cpuMarks;  // storage of the squares and candles drawn on the CPU
+  Hover hover;        // the values under the cursor, drawn below the readout
 };
 
 // A scene ready for frames of an empty chart: the axes' vertex array, 2D

@@ -30,6 +30,7 @@ struct RedrawReasons {
   // iteration: the loop iterates at the frame rate, drawing every
   // iteration as while anything moves, so rates per iteration stay.
   bool held = false;
+  bool hover = false;  // the values listed under the cursor changed (draw/hover.h)
 };
 
 // True when any reason asks for a frame.
