@@ -134,8 +134,11 @@ TEST_F(Hover, ShowsBothPlotsValuesUnderTheCursorAndPrintsNothing) {
   ASSERT_TRUE(Ok(frames));
   EXPECT_EQ(*frames, 0) << "a resting cursor";
 
-  // Right of B's point: B alone, from the first row.
-  ASSERT_TRUE(Ok(session().MovePointer(414, 297)));
+  // Right of B's point: B alone, from the first row, in a frame drawn for
+  // the move alone.
+  frames = session().CountFramesDuring(700ms, [&] { return session().MovePointer(414, 297); });
+  ASSERT_TRUE(Ok(frames));
+  EXPECT_GE(*frames, 1) << "a move that changes the list";
   ASSERT_NO_FATAL_FAILURE(ExpectText({{0, kBlue, kBLines}}, "B's values alone"));
 
   // On the background, nothing within 8 pixels: the list goes.
