@@ -1,6 +1,7 @@
 // Cost of the values under the cursor at 1,000,000 points: two scatter
 // plots of 500,000 smallest squares each, scattered over a hidden 800 x 600
-// window, with the readout on.
+// window (one over its upper half, one over its lower half), with the
+// readout on and the cursor near the middle row, where both are listed.
 //
 //   BM_HoverUpdate: one UpdateHover after the cursor moved (the 17 x 17 ids
 //                   around it read back, the nearest point of each plot
@@ -9,6 +10,10 @@
 //                   searches and changes the list
 //   BM_HoverFrame/listed, /empty: one frame (DrawFrame, swap, glFinish)
 //                   with the two plots' entries listed, and with none
+//   BM_ListOnEmptyChart/listed, /none: the same without the points: frames
+//                   of a chart without plots, with those two entries
+//                   listed and without, where the list's share is not lost
+//                   in the noise of the points
 //   BM_WholeIdRead: the whole id attachment read back (64 MiB), which a
 //                   search does not do, for comparison
 //
@@ -24,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -59,7 +65,9 @@ void NeedWindow() {
 }
 
 // The scene, made once: plot "green" and plot "blue", their points
-// uniform over -0.95 to 0.95 on both axes.
+// uniform over -0.95 to 0.95 in x and over the upper (green) or lower
+// (blue) half of that in y, so that around the window's middle row both
+// plots have points.
 graph::Scene& TheScene() {
   static std::unique_ptr<graph::Scene> scene;
   if (scene) return *scene;
@@ -74,12 +82,13 @@ graph::Scene& TheScene() {
   data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
   data.emplace("One", std::make_unique<graph::DataSeriesConst>(1.0f));
   std::mt19937 random(7);
-  std::uniform_real_distribution<float> uniform(-0.95f, 0.95f);
+  std::uniform_real_distribution<float> uniform(-0.95f, 0.95f), upper(0.0f, 0.95f);
   for (const char* name : {"green", "blue"}) {
+    const bool green = std::string(name) == "green";
     std::vector<float> x(kPointsPerPlot), y(kPointsPerPlot);
     for (size_t i = 0; i < kPointsPerPlot; ++i) {
       x[i] = uniform(random);
-      y[i] = uniform(random);
+      y[i] = green ? upper(random) : -upper(random);
     }
     const std::string xs = std::string(name) + "x", ys = std::string(name) + "y";
     data.emplace(xs, std::make_unique<graph::DataSeriesArr>(std::move(x)));
@@ -87,7 +96,6 @@ graph::Scene& TheScene() {
     graph::Plot plot;
     plot.Name = name;
     plot.Style = "Scatter";
-    const bool green = std::string(name) == "green";
     plot.Values = {xs, ys, "Zero", "Zero", "Zero", green ? "One" : "Zero", green ? "Zero" : "One", "One"};
     plot.SetupVAO(data);
     scene->chart.Plots.push_back(plot);
@@ -116,18 +124,33 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// CPU time of the whole process, the driver's rasteriser threads included.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Times each run, reporting the median beside the mean, and the median CPU
+// time of the whole process (on a loaded machine steadier than wall-clock
+// time, since time spent waiting for a core does not count).
 template <class Fn>
 void Time(benchmark::State& state, const Fn& run) {
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   times.reserve(size_t(state.max_iterations));
+  cpu.reserve(size_t(state.max_iterations));
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpustart = ProcessCpuSeconds();
     run();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu.push_back(ProcessCpuSeconds() - cpustart);
     state.SetIterationTime(seconds);
     times.push_back(seconds);
   }
-  if (!times.empty()) state.counters["median_ms"] = Median(times) * 1000;
+  if (times.empty()) return;
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["cpu_ms"] = Median(cpu) * 1000;
 }
 
 void BM_HoverUpdate(benchmark::State& state) {
@@ -135,7 +158,7 @@ void BM_HoverUpdate(benchmark::State& state) {
   for (int warmup = 0; warmup < 3; ++warmup) Frame(scene);
   PlacedCursor input;
   const graph::MouseState mouse;
-  const graph::CursorPosition places[2] = {{400.5, 300.5}, {420.5, 280.5}};
+  const graph::CursorPosition places[2] = {{400.5, 300.5}, {420.5, 299.5}};
   size_t listed = 0, changed = 0, updates = 0;
   Time(state, [&] {
     input.position = places[updates % 2];
@@ -165,6 +188,34 @@ void BM_HoverFrame(benchmark::State& state, bool listed) {
   if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
 }
 
+// The list's own share of a frame, told apart from the noise of frames of
+// 1M points: frames of a chart without plots (clear, axes, copy), without
+// and with the two entries BM_HoverFrame/listed shows.
+void BM_ListOnEmptyChart(benchmark::State& state, bool listed) {
+  graph::Scene& full = TheScene();
+  static std::unique_ptr<graph::Scene> scene;
+  if (!scene) {
+    korvo::Result<graph::Scene> made = graph::NewScene();
+    if (!made) {
+      std::fprintf(stderr, "%s\n", made.error().text.c_str());
+      std::exit(1);
+    }
+    scene = std::make_unique<graph::Scene>(std::move(*made));
+    scene->readout.on = true;
+  }
+  PlacedCursor input;
+  input.position = {400.5, 300.5};
+  Frame(full);
+  full.hover.shown.clear();
+  graph::UpdateHover(full.hover, full.chart, full.pipeline, full.readout, input, graph::MouseState{}, kWidth,
+                     kHeight);
+  scene->hover.shown = listed ? full.hover.shown : std::vector<graph::HoverEntry>{};
+  state.counters["plots_listed"] = double(scene->hover.shown.size());
+  for (int warmup = 0; warmup < 3; ++warmup) Frame(*scene);
+  Time(state, [&] { Frame(*scene); });
+  if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
+}
+
 void BM_WholeIdRead(benchmark::State& state) {
   graph::Scene& scene = TheScene();
   Frame(scene);
@@ -172,9 +223,11 @@ void BM_WholeIdRead(benchmark::State& state) {
   Time(state, [&] { benchmark::DoNotOptimize(staging.ReadUint32(1)); });
 }
 
-BENCHMARK(BM_HoverUpdate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
-BENCHMARK_CAPTURE(BM_HoverFrame, empty, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK_CAPTURE(BM_HoverFrame, listed, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_HoverUpdate)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
+BENCHMARK_CAPTURE(BM_HoverFrame, empty, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK_CAPTURE(BM_HoverFrame, listed, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK_CAPTURE(BM_ListOnEmptyChart, none, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+BENCHMARK_CAPTURE(BM_ListOnEmptyChart, listed, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 BENCHMARK(BM_WholeIdRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
