@@ -26,8 +26,8 @@ const std::vector<ControlHelp>& ControlsHelp() {
       {"Left Control + right drag",
        "turn: left/right about the vertical axis, up/down about the horizontal axis (tilt limited to ±1.5 radians)"},
       {"Left click (without moving)", "pick the point under the cursor"},
-      {"Mouse move (readout on, no button)",
-       "list each visible plot's point nearest the cursor, within 8 pixels, with its values"},
+      {"Mouse move (readout on)",
+       "without a button held: list each visible plot's point nearest the cursor, within 8 pixels, with its values"},
       {"Q", "quit"},
   };
   return kControls;
