@@ -40,7 +40,6 @@ std::vector<uint32_t> IdsAround(const korvo::Fbo& staging, CursorPosition cursor
   // Rows of the attachment count from the bottom.
   const int x = int(column) - kHoverReach, y = dimy - 1 - int(rowfromtop) - kHoverReach;
   ids = staging.ReadUint32Rect(1, x, y, kHoverSide, kHoverSide);
-  ids.resize(size_t(kHoverSide) * kHoverSide, 0);
   // Beyond the framebuffer staging holds nothing of this frame.
   for (int row = 0; row < kHoverSide; ++row)
     for (int col = 0; col < kHoverSide; ++col)
