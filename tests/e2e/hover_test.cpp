@@ -130,9 +130,16 @@ TEST_F(Hover, ShowsBothPlotsValuesUnderTheCursorAndPrintsNothing) {
   auto frames = session().CountFramesDuring(700ms, [&] { return session().MovePointer(403, 300); });
   ASSERT_TRUE(Ok(frames));
   EXPECT_EQ(*frames, 0) << "a move that shows the same values";
-  frames = session().CountFramesDuring(700ms);
+  // A resting cursor: no frame, and the loop waits instead of searching
+  // again and again (0.1 s of processor time in 2 s, where searching or
+  // drawing without end takes a whole core).
+  const double before = e2e::ProcessCpuSeconds(session().viewer().pid());
+  frames = session().CountFramesDuring(2s);
+  const double after = e2e::ProcessCpuSeconds(session().viewer().pid());
   ASSERT_TRUE(Ok(frames));
   EXPECT_EQ(*frames, 0) << "a resting cursor";
+  ASSERT_GE(before, 0);
+  EXPECT_LE(after - before, 0.1) << "a resting cursor";
 
   // Right of B's point: B alone, from the first row, in a frame drawn for
   // the move alone.
