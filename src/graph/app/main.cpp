@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     const graph::KeyPresses presses = std::exchange(events.presses, {});
     reasons.presskeys = graph::ApplyPressKeys(presses, scene.chart, view, scene.readout) || presses.save > 0;
     // Values under the cursor, from the ids of the frame on screen.
-    reasons.hover = graph::UpdateHover(scene.hover, scene.chart, scene.pipeline, scene.readout, input, mouse, dimx, dimy);
+    reasons.hover =
+        graph::UpdateHover(scene.hover, scene.chart, scene.pipeline, scene.readout, input, mouse, dimx, dimy);
     reasons.held = input.AnyPressed();
     reasons.repaintrequested = std::exchange(events.repaintrequested, false);
     graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);
