@@ -31,7 +31,7 @@ void DrawPlots(Scene& scene, int dimx, int dimy) {
   DrawChartPlots(scene.chart, scene.pipeline, scene.plotPath, dimx, dimy, scene.cpuMarks);
 }
 
-// ---- Stage 3: axes, ticks and labels, and the value readout ----------------
+// ---- Stage 3: axes, ticks and labels, the value readout and the legend -----
 void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, int dimx, int dimy) {
   scene.pipeline.SetLineWidth(2.0f);
   scene.axesvao.Bind();
@@ -43,6 +43,7 @@ void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, i
   (void)scene.axesvao.AddVbof(1, scene.axesdata, 3);
   glDrawArrays(GL_LINES, 0, GLsizei(scene.axesdata.size() / 3));
   DrawReadout(scene.readout, scene.pipeline, graphxfrm, dimx, dimy);
+  DrawLegend(scene.legend, scene.pipeline, scene.chart, dimx, dimy);
 }
 
 // ---- Stage 4: staging's colour to the window -------------------------------

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/draw/chart.h"
+#include "graph/draw/legend.h"
 #include "graph/draw/plot_paths.h"
 #include "graph/draw/readout.h"
 #include "graph/view/view.h"
@@ -27,6 +28,7 @@ struct Scene {
   // and benchmarks to compare against.
   PlotPath plotPath = PlotPath::Fastest;
   CpuMarks cpuMarks;  // storage of the squares and candles drawn on the CPU
+  Legend legend;      // the plots' names and colours, drawn over the readout
 };
 
 // A scene ready for frames of an empty chart: the axes' vertex array, 2D
