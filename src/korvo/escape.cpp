@@ -20,8 +20,8 @@ void AppendCodePointEscape(std::string& out, uint32_t code) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xf];
 }
 
-// The length of the well-formed UTF-8 sequence at the start of text (which
-// starts with a byte of 0x80 or more) and its code point; 0 if it is not one.
+}  // namespace
+
 size_t DecodeUtf8(std::string_view text, uint32_t& code) {
   auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   unsigned char lead = byte(0);
@@ -44,8 +44,6 @@ size_t DecodeUtf8(std::string_view text, uint32_t& code) {
   if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
   return length;
 }
-
-}  // namespace
 
 std::string EscapeName(std::string_view name) {
   std::string out;

@@ -3,6 +3,8 @@
 // able to end the line, move the cursor or send the terminal a command.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,11 @@ namespace korvo {
 // stands for one byte and \u for one code point, so the printed text reads
 // back as exactly the name.
 std::string EscapeName(std::string_view name);
+
+// The length of the well-formed UTF-8 sequence at the start of text, which
+// starts with a byte of 0x80 or more, and its code point in code; 0 when it
+// is none (a stray continuation byte, a cut or overlong sequence, a
+// surrogate, a code point above U+10FFFF).
+size_t DecodeUtf8(std::string_view text, uint32_t& code);
 
 }  // namespace korvo

@@ -19,6 +19,7 @@ const std::vector<ControlHelp>& ControlsHelp() {
       {"V", "value readout on / off: a pick then shows the point's values"},
       {"P", "save the picture as tarnel-YYYYMMDD-HHMMSS.png in the working directory"},
       {"R", "reload the configuration and its CSV files; the view and an isolated plot stay"},
+      {"L", "legend on / off: the plots' names and colours in the bottom right corner"},
       {"Wheel", "zoom in (up) or out (down) by 10 % per step, about the window centre"},
       {"Left drag", "pan: the chart follows the cursor"},
       {"Right drag",
@@ -28,6 +29,7 @@ const std::vector<ControlHelp>& ControlsHelp() {
       {"Left click (without moving)", "pick the point under the cursor"},
       {"Mouse move (readout on)",
        "without a button held: list each visible plot's point nearest the cursor, within 8 pixels, with its values"},
+      {"Left click on a legend row", "show or hide that plot (no pick)"},
       {"Q", "quit"},
   };
   return kControls;

@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   // The View record of the configuration, if any, says how the run starts.
   graph::ChartView view = graph::InitialView(scene.chart);
   scene.readout.on = scene.chart.ViewSetup.Readout;
+  scene.legend.on = scene.chart.ViewSetup.Legend;
   graph::WindowEvents events{.view = &view, .presses = {}, .repaintrequested = false};
   graph::BindWindowEvents(win, &events);
   graph::GlfwInput glfwinput(win);
@@ -137,7 +138,9 @@ int main(int argc, char** argv) {
     graph::RedrawReasons reasons;
     input.Reset();
     if (std::optional<graph::PickRequest> pick = graph::ApplyControls(input, dimx, dimy, view, mouse)) {
-      graph::MarkPick(scene.readout, scene.chart, graph::Pick(scene.chart, scene.pipeline, pick->x, pick->y, dimy));
+      // A click on a legend row shows or hides that plot instead of picking.
+      if (!graph::ClickLegend(scene.legend, scene.chart, pick->x, pick->y, dimx, dimy))
+        graph::MarkPick(scene.readout, scene.chart, graph::Pick(scene.chart, scene.pipeline, pick->x, pick->y, dimy));
       reasons.picked = true;
     }
     // Once-per-press keys: fit and readout change what is drawn; the
@@ -147,6 +150,7 @@ int main(int argc, char** argv) {
     // Values under the cursor, from the ids of the frame on screen.
     reasons.hover =
         graph::UpdateHover(scene.hover, scene.chart, scene.pipeline, scene.readout, input, mouse, dimx, dimy);
+    if (graph::ApplyLegendKey(presses, scene.legend)) reasons.presskeys = true;
     reasons.held = input.AnyPressed();
     reasons.repaintrequested = std::exchange(events.repaintrequested, false);
     graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);

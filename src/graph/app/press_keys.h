@@ -6,6 +6,7 @@
 #pragma once
 
 #include "graph/draw/chart.h"
+#include "graph/draw/legend.h"
 #include "graph/draw/readout.h"
 #include "graph/view/view.h"
 
@@ -16,6 +17,7 @@ inline constexpr int kKeyF = 70;
 inline constexpr int kKeyV = 86;
 inline constexpr int kKeyP = 80;
 inline constexpr int kKeyR = 82;
+inline constexpr int kKeyL = 76;
 // GLFW's action code of a press (releases and repeats do not count).
 inline constexpr int kActionPress = 1;
 
@@ -25,6 +27,7 @@ struct KeyPresses {
   int readout = 0;  // V
   int save = 0;     // P
   int reload = 0;   // R
+  int legend = 0;   // L
 };
 
 // Counts one key event as GLFW reports it: a press of F, V, P or R adds one.
@@ -35,5 +38,9 @@ void CountKeyEvent(KeyPresses& presses, int key, int action);
 // frame must be drawn. P is for the caller, after drawing (snapshot.h), R
 // for the live chart (live.h).
 bool ApplyPressKeys(const KeyPresses& presses, const Chart& chart, ChartView& view, Readout& readout);
+
+// Applies L: each press shows or hides the legend. Returns true when there
+// was one, so that a frame must be drawn.
+bool ApplyLegendKey(const KeyPresses& presses, Legend& legend);
 
 }  // namespace graph

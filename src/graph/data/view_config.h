@@ -19,6 +19,7 @@ struct ViewConfig {
   float YMin = -1;
   float YMax = 1;
   bool Readout = false;  // start with the value readout on
+  bool Legend = false;   // start with the legend on
 };
 
 // Field table for the event decoder (korvo/json.h).

@@ -31,7 +31,7 @@ void DrawPlots(Scene& scene, int dimx, int dimy) {
   DrawChartPlots(scene.chart, scene.pipeline, scene.plotPath, dimx, dimy, scene.cpuMarks);
 }
 
-// ---- Stage 3: axes, ticks and labels, and the value readout ----------------
+// ---- Stage 3: axes, ticks and labels, the value readout and the legend -----
 void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, int dimx, int dimy) {
   scene.pipeline.SetLineWidth(2.0f);
   scene.axesvao.Bind();
@@ -44,6 +44,7 @@ void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, i
   glDrawArrays(GL_LINES, 0, GLsizei(scene.axesdata.size() / 3));
   DrawReadout(scene.readout, scene.pipeline, graphxfrm, dimx, dimy);
   DrawHover(scene.hover, scene.pipeline, scene.readout, dimx, dimy);
+  DrawLegend(scene.legend, scene.pipeline, scene.chart, dimx, dimy);
 }
 
 // ---- Stage 4: staging's colour to the window -------------------------------

@@ -7,6 +7,7 @@
 
 #include "graph/draw/chart.h"
 #include "graph/draw/hover.h"
+#include "graph/draw/legend.h"
 #include "graph/draw/plot_paths.h"
 #include "graph/draw/readout.h"
 #include "graph/view/view.h"
@@ -29,6 +30,7 @@ struct Scene {
   PlotPath plotPath = PlotPath::Fastest;
   CpuMarks cpuMarks;  // storage of the squares and candles drawn on the CPU
   Hover hover;        // the values under the cursor, drawn below the readout
+  Legend legend;      // the plots' names and colours, drawn over the readout
 };
 
 // A scene ready for frames of an empty chart: the axes' vertex array, 2D
