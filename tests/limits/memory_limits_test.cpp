@@ -21,6 +21,7 @@
 #include "csv_load.h"
 #include "graph/data/config.h"
 #include "graph/data/csv.h"
+#include "graph/data/memory_budget.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ TEST_F(CsvMemoryPipe, EndlessWriterUnderAnAddressSpaceLimit) {
         break;
       }
     }
-    // What the process maps now (kB) and 160 MiB more.
-    limit.rlim_cur = limit.rlim_max = rlim_t((vmSize << 10) + (160ull << 20));
+    // What the process maps now (kB), the viewer's reserve and 160 MiB more.
+    limit.rlim_cur = limit.rlim_max = rlim_t((vmSize << 10) + graph::kViewerAddressSpaceBytes + (160ull << 20));
     if (vmSize == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
     // The child must end here whatever happens, never return into the test.
     try {

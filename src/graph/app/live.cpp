@@ -2,6 +2,9 @@
 #include "graph/app/live.h"
 
 #include <chrono>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "graph/app/load_beside.h"
@@ -9,6 +12,7 @@
 #include "graph/data/load_series.h"
 #include "graph/draw/chart_fit.h"
 #include "graph/view/redraw.h"
+#include "korvo/escape.h"
 #include "korvo/print.h"
 
 namespace graph {
@@ -36,16 +40,30 @@ void LiveChart::StartFollowing(const Config& config, const Chart& chart) {
     }
     if (owns) files.push_back({i, config.CSVSources[i]});
   }
-  if (!files.empty()) follower_ = std::make_unique<FileFollower>(std::move(files), wake_);
+  if (files.empty()) return;
+  try {
+    follower_ = std::make_unique<FileFollower>(files, wake_);
+  } catch (const std::system_error& error) {
+    // No thread to watch them (an address-space limit leaves no room for
+    // its stack): the chart shows what the files held at start.
+    for (const FileFollower::Followed& file : files)
+      korvo::Println("Cannot follow", korvo::EscapeName(file.source.Filename) + ":", error.code().message());
+  }
 }
 
 void LiveChart::StopFollowing() { follower_.reset(); }
 
 bool LiveChart::FinishReload(Scene& scene) {
   if (reloadseries_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-  SeriesMap data = reloadseries_.get();
+  std::optional<Chart> built = BuildLoadedChart(*reloading_, reloadseries_);
+  if (!built) {
+    // The chart on screen stays, and goes on following its files.
+    korvo::Println("Cannot load", korvo::EscapeName(configfile_) + ":", "out of memory");
+    reloading_.reset();
+    return false;
+  }
   StopFollowing();
-  Chart fresh = BuildChart(*reloading_, std::move(data));
+  Chart fresh = std::move(*built);
   CarryIsolation(scene.chart, fresh);
   ReleaseChart(scene.chart);
   scene.chart = std::move(fresh);
@@ -88,8 +106,15 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view,
   if (follower_ && (drawing || pace_.Due(now))) {
     // What appending costs is counted for the benchmark, not here.
     AppendCounters counters;
-    for (auto& [index, batch] : follower_->Take(FollowPace::kTakeValues)) {
-      AppendBatch(scene.chart, index, batch, counters);
+    try {
+      for (auto& [index, batch] : follower_->Take(FollowPace::kTakeValues)) {
+        AppendBatch(scene.chart, index, batch, counters);
+        grown = true;
+      }
+    } catch (const std::bad_alloc&) {
+      // The chart keeps what it has; what the files gain no longer fits.
+      korvo::Println("Stopped following", korvo::EscapeName(configfile_) + "'s files:", "out of memory");
+      StopFollowing();
       grown = true;
     }
     if (grown) {

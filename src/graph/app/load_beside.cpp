@@ -2,7 +2,11 @@
 #include "graph/app/load_beside.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -36,40 +40,60 @@ void LoadSeriesInto(const Config& config, std::promise<SeriesMap>& promise) {
   }
 }
 
+// Runs work on a thread of its own, detached, or on the calling thread when
+// the system cannot start one (an address-space limit leaves no room for
+// its stack): the load then comes before the window instead of beside it.
+void RunBeside(std::shared_ptr<std::function<void()>> work) {
+  try {
+    std::thread([work] { (*work)(); }).detach();
+  } catch (const std::system_error&) {
+    (*work)();
+  }
+}
+
 }  // namespace
 
 ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready) {
-  std::promise<korvo::Result<Config>> configPromise;
-  std::promise<SeriesMap> seriesPromise;
-  ChartLoading loading{.config = configPromise.get_future(), .series = seriesPromise.get_future()};
-  std::thread([filename = std::move(filename), ready = std::move(ready), configPromise = std::move(configPromise),
-               seriesPromise = std::move(seriesPromise)]() mutable {
-    std::optional<korvo::Result<Config>> config;
-    try {
-      config = ConfigFromFile(filename);
-    } catch (...) {
-      configPromise.set_exception(std::current_exception());
-      return;
-    }
-    if (!*config) {
-      configPromise.set_value(std::move(*config));
-      return;
-    }
-    // The main thread takes its own copy; this one feeds the loading.
-    configPromise.set_value(*config);
-    LoadSeriesInto(**config, seriesPromise);
-    ready();
-  }).detach();
+  auto configPromise = std::make_shared<std::promise<korvo::Result<Config>>>();
+  auto seriesPromise = std::make_shared<std::promise<SeriesMap>>();
+  ChartLoading loading{.config = configPromise->get_future(), .series = seriesPromise->get_future()};
+  RunBeside(std::make_shared<std::function<void()>>(
+      [filename = std::move(filename), ready = std::move(ready), configPromise, seriesPromise] {
+        std::optional<korvo::Result<Config>> config;
+        try {
+          config = ConfigFromFile(filename);
+        } catch (...) {
+          configPromise->set_exception(std::current_exception());
+          return;
+        }
+        if (!*config) {
+          configPromise->set_value(std::move(*config));
+          return;
+        }
+        // The main thread takes its own copy; this one feeds the loading.
+        configPromise->set_value(*config);
+        LoadSeriesInto(**config, *seriesPromise);
+        ready();
+      }));
   return loading;
 }
 
+std::optional<Chart> BuildLoadedChart(const Config& config, std::future<SeriesMap>& series) {
+  try {
+    return BuildChart(config, series.get());
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
 std::future<SeriesMap> LoadSeriesBeside(Config config, std::function<void()> ready) {
-  std::promise<SeriesMap> promise;
-  std::future<SeriesMap> series = promise.get_future();
-  std::thread([config = std::move(config), ready = std::move(ready), promise = std::move(promise)]() mutable {
-    LoadSeriesInto(config, promise);
-    ready();
-  }).detach();
+  auto promise = std::make_shared<std::promise<SeriesMap>>();
+  std::future<SeriesMap> series = promise->get_future();
+  RunBeside(std::make_shared<std::function<void()>>(
+      [config = std::move(config), ready = std::move(ready), promise] {
+        LoadSeriesInto(config, *promise);
+        ready();
+      }));
   return series;
 }
 

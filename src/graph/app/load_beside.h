@@ -9,11 +9,13 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "graph/data/config.h"
 #include "graph/data/load_series.h"
 #include "graph/data/series.h"
+#include "graph/draw/chart.h"
 #include "korvo/result.h"
 
 namespace graph {
@@ -50,10 +52,18 @@ struct ChartLoading {
 // a thread of its own. ready is called on that thread right after the
 // series are there (not when the configuration fails), to wake a main
 // thread that waits for window events (Wakeup::Ring). The thread is
-// detached: a run that ends while it still reads does not wait for it. Its
+// detached: a run that ends while it still reads does not wait for it.
+// When the system cannot start a thread, all of this runs on the calling
+// thread before the call returns. Its
 // messages go to standard output as it goes; a caller that must hold them
 // back locks standard output (flockfile) until they may come.
 ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready);
+
+// The chart of config over the series that series delivers (BuildChart),
+// or nothing when the system refused memory for them: reading them threw
+// std::bad_alloc beyond the loader's budget, or building the plots did.
+// Waits for the series. Needs a current GL context.
+std::optional<Chart> BuildLoadedChart(const Config& config, std::future<SeriesMap>& series);
 
 // Starts LoadSeries(config) on a thread of its own, for a configuration
 // already read (a reload); ready, the detached thread and the messages as

@@ -22,6 +22,7 @@
 #include "graph/app/load_beside.h"
 #include "graph/app/press_keys.h"
 #include "graph/app/quit_key.h"
+#include "graph/data/memory_budget.h"
 #include "graph/draw/chart.h"
 #include "graph/draw/chart_fit.h"
 #include "graph/draw/frame.h"
@@ -32,6 +33,7 @@
 #include "graph/view/redraw.h"
 #include "graph/view/view.h"
 #include "korvo/err.h"
+#include "korvo/escape.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
 #include "korvo/print.h"
@@ -77,6 +79,10 @@ int main(int argc, char** argv) {
     Println("Usage: ", argc > 0 ? argv[0] : "", "graphconfig.json");
     return 1;
   }
+  if (std::optional<std::string> shortfall = graph::StartShortfall(graph::MemorySources::System())) {
+    Println("Cannot start:", *shortfall);
+    return 1;
+  }
   // The chart's configuration and data are read beside everything else
   // from here on: the CSV files load while the window, its context and the
   // pipeline are made. Their messages wait until the window and its context
@@ -110,7 +116,9 @@ int main(int argc, char** argv) {
     glfwWaitEvents();
     if (glfwWindowShouldClose(win) || glfwGetKey(win, GLFW_KEY_Q) == GLFW_PRESS) EndWhileLoading("Exit OK", 0);
   }
-  scene.chart = graph::BuildChart(*config, loading.series.get());
+  std::optional<graph::Chart> built = graph::BuildLoadedChart(*config, loading.series);
+  if (!built) EndWhileLoading("Cannot load " + korvo::EscapeName(argv[1]) + ": out of memory", 1);
+  scene.chart = std::move(*built);
 
   // The View record of the configuration, if any, says how the run starts.
   graph::ChartView view = graph::InitialView(scene.chart);

@@ -18,7 +18,9 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -299,6 +301,7 @@ class CsvLoad {
   bool Claim(int64_t lines, CsvRoom& room) {
     room.lines = lines;
     room.columns.clear();
+    room.columns.reserve(columns_.size());
     before_.clear();
     for (const auto& column : columns_) before_.push_back(column->Here());
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -309,7 +312,16 @@ class CsvLoad {
       }
       room.columns.push_back(start);
     }
-    for (size_t i = 0; i < columns_.size(); ++i) claims_.push_back({room.columns[i], columns_[i]->Here()});
+    // The lists above keep their capacity from claim to claim; the queue of
+    // claims may still be refused memory, and then claims nothing.
+    size_t queued = 0;
+    try {
+      for (; queued < columns_.size(); ++queued) claims_.push_back({room.columns[queued], columns_[queued]->Here()});
+    } catch (const std::bad_alloc&) {
+      for (; queued > 0; --queued) claims_.pop_back();
+      for (size_t j = 0; j < columns_.size(); ++j) columns_[j]->Back(before_[j]);
+      return false;
+    }
     linesLeft_ = 0;  // the claims took room the count did not know of: made anew on the next line
     return true;
   }
@@ -365,6 +377,16 @@ class CsvLoad {
   void Stop(const std::string& reason) {
     Report({row_ + 1, 0, reason});
     stopped_ = true;
+  }
+
+  // Stops as Stop does, giving back the room of every claim not joined
+  // yet: no run may still be writing there.
+  void GiveBackAndStop(const std::string& reason) {
+    if (stopped_) return;
+    if (!claims_.empty())
+      for (size_t i = 0; i < columns_.size(); ++i) columns_[i]->KeepClaimed(claims_[i].after, claims_[i].start, 0);
+    claims_.clear();
+    Stop(reason);
   }
 
   bool stopped() const { return stopped_; }
@@ -471,14 +493,28 @@ class CsvLoad {
       if (!Data.contains(names_[i])) free.push_back(i);
     std::vector<std::unique_ptr<DataSeriesArr>> made(names_.size());
     std::atomic<size_t> next = 0;
+    std::atomic<bool> refused = false;
     auto work = [&] {
-      for (size_t at; (at = next++) < free.size();)
-        made[free[at]] = std::make_unique<DataSeriesArr>(columns_[free[at]]->Take());
+      try {
+        for (size_t at; (at = next++) < free.size();)
+          made[free[at]] = std::make_unique<DataSeriesArr>(columns_[free[at]]->Take());
+      } catch (const std::bad_alloc&) {
+        refused = true;
+      }
     };
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < std::min<size_t>(threads, free.size()); ++i) helpers.emplace_back(work);
+    helpers.reserve(std::min<size_t>(threads, free.size()));
+    // A thread the system cannot start leaves its share to the others.
+    for (size_t i = 1; i < std::min<size_t>(threads, free.size()); ++i) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
     work();
     for (std::thread& helper : helpers) helper.join();
+    if (refused) throw std::bad_alloc();
     return made;
   }
 
@@ -579,6 +615,8 @@ bool CsvLines::Claim(int64_t lines, CsvRoom& room) { return state_->load.Claim(l
 void CsvLines::Stop(const std::string& reason) {
   if (!state_->load.stopped()) state_->load.Stop(reason);
 }
+
+void CsvLines::GiveBackAndStop(const std::string& reason) { state_->load.GiveBackAndStop(reason); }
 
 void CsvLines::Append(const CsvLines& next) { state_->load.Append(next.state_->load, next.state_->notes); }
 

@@ -145,6 +145,11 @@ class CsvLines {
   // the line after those parsed (a read error).
   void Stop(const std::string& reason);
 
+  // Stop, after giving back the room of every claim not joined yet (a run
+  // that ran out of memory, a piece never parsed): no run may still be
+  // writing into it. Nothing happens once this has stopped.
+  void GiveBackAndStop(const std::string& reason);
+
   // Joins a run that holds the lines right after these, parsed with
   // firstLine 1 into the oldest room claimed and not joined yet: its line
   // numbers are shifted to follow these lines and its held messages are

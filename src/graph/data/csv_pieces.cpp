@@ -23,8 +23,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,6 +74,7 @@ struct Slot {
   bool fileEnd = false;  // the text after its last line feed is the file's last line
   CsvRoom room;          // where the values of its lines go
   std::optional<CsvLines> run;
+  bool refused = false;  // parsing it ran out of memory
 };
 
 // A piece on its way to a worker, or parsed.
@@ -110,12 +113,32 @@ class PieceLoad {
       Reserve(slots_[i], shape_.pieceBytes + std::min(kMaxLineBytes, shape_.pieceBytes), 0);
       free_.push_back(i);
     }
+    // A worker hands a piece back without allocating.
+    parsed_.reserve(slots_.size());
   }
 
   void Load(ByteReader& reader, SeriesMap& Data) {
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < shape_.threads; ++i) workers.emplace_back([this] { Work(); });
-    std::optional<std::string> readError = Produce(reader);
+    workers.reserve(shape_.threads);
+    // Threads the system cannot start (an address-space limit leaves no
+    // room for their stacks) leave their pieces to the others; without any,
+    // the reading thread parses each piece itself.
+    for (unsigned i = 0; i < shape_.threads; ++i) {
+      try {
+        workers.emplace_back([this] { Work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    workers_ = static_cast<unsigned>(workers.size());
+    std::optional<std::string> readError;
+    try {
+      readError = Produce(reader);
+    } catch (const std::bad_alloc&) {
+      // A slot's text or the queue refused memory: the pieces sent so far
+      // are joined, and the load stops after them.
+      readError = "out of memory";
+    }
     {
       std::lock_guard lock(mutex_);
       closed_ = true;
@@ -123,13 +146,14 @@ class PieceLoad {
     ready_.notify_all();
     for (std::thread& worker : workers) worker.join();
     JoinParsed();
-    // A read error or a refused claim comes after every line before it.
-    if (readError) whole_.Stop(*readError);
+    // A read error or a refused claim comes after every line before it;
+    // room claimed for a piece that never reached a worker is given back.
+    if (readError) whole_.GiveBackAndStop(*readError);
     // A thread per column, up to four per worker: making a column's series
     // spends much of its time in the system, mapping and zeroing fresh
     // pages, and five columns of a million lines took 25-29 ms on two
     // threads, 17-25 on five. Without workers, on the reading thread alone.
-    whole_.Register(Data, std::max(kRegisterThreadsPerWorker * shape_.threads, 1u));
+    whole_.Register(Data, std::max(kRegisterThreadsPerWorker * workers_, 1u));
   }
 
  private:
@@ -248,13 +272,15 @@ class PieceLoad {
     if (!whole_.Claim(CountLines(slots_[slot].text.get(), size), slots_[slot].room)) return false;
     slots_[slot].size = size;
     slots_[slot].fileEnd = fileEnd;
-    if (shape_.threads == 0) {
+    if (workers_ == 0) {
       Parse({sent_++, slot});
       return true;
     }
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back({sent_++, slot});
+      // Counted once queued: a queue that refuses memory sends nothing.
+      queue_.push_back({sent_, slot});
+      ++sent_;
     }
     ready_.notify_one();
     return true;
@@ -274,8 +300,14 @@ class PieceLoad {
       }
       // A run left empty belongs to a piece after a stop.
       const std::optional<CsvLines>& run = slots_[slot].run;
-      if (run && run->stopped()) WaitForWorkers();
-      if (run) whole_.Append(*run);
+      if (slots_[slot].refused || (run && run->stopped())) WaitForWorkers();
+      if (slots_[slot].refused) {
+        // Its lines stand nowhere: the load stops before them.
+        whole_.GiveBackAndStop("out of memory");
+        slots_[slot].refused = false;
+      } else if (run) {
+        whole_.Append(*run);
+      }
       std::lock_guard lock(mutex_);
       ++joined_;
       free_.push_back(slot);
@@ -310,10 +342,20 @@ class PieceLoad {
   void Parse(const Piece& piece) {
     Slot& slot = slots_[piece.slot];
     if (piece.index < stopIndex_.load()) {
-      if (!slot.run) slot.run = CsvLines::Run(source_, memory_, 1);
-      slot.run->Restart(1, slot.room);
-      slot.run->Parse(slot.text.get(), slot.text.get() + slot.size, slot.fileEnd);
-      if (slot.run->stopped()) {
+      bool stopped;
+      try {
+        if (!slot.run) slot.run = CsvLines::Run(source_, memory_, 1);
+        slot.run->Restart(1, slot.room);
+        slot.run->Parse(slot.text.get(), slot.text.get() + slot.size, slot.fileEnd);
+        stopped = slot.run->stopped();
+      } catch (const std::bad_alloc&) {
+        // The run's own lists (its held messages) refused memory: a
+        // worker must not end the process, so the piece stops the load.
+        slot.run.reset();
+        slot.refused = true;
+        stopped = true;
+      }
+      if (stopped) {
         size_t stop = stopIndex_.load();
         while (piece.index < stop && !stopIndex_.compare_exchange_weak(stop, piece.index)) {
         }
@@ -331,6 +373,7 @@ class PieceLoad {
   const CSVSource& source_;
   MemoryBudget& memory_;
   const PieceShape shape_;
+  unsigned workers_ = 0;   // worker threads started
   const size_t capacity_;  // the most a slot's text needs: a piece and the unfinished line before it
   CsvLines whole_;         // the skipped rows, then the joined runs; only the reading thread uses it
   // A slot belongs to the reader while free or being filled, to one worker

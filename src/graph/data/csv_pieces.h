@@ -28,7 +28,11 @@ struct PieceShape {
 PieceShape MachinePieceShape();
 
 // LoadCsv on shape.threads workers plus the calling thread, which reads
-// reader (its reads overlap the parsing) and joins the pieces. Everything
+// reader (its reads overlap the parsing) and joins the pieces. Workers the
+// system cannot start leave their pieces to the others, or to the calling
+// thread; a piece whose parse is refused memory stops the load at its
+// first line ("out of memory"), as does a piece the reader finds no
+// memory for. Everything
 // LoadCsv prints and stores is the same, in the same order; messages come
 // out as the pieces are joined, while later pieces are still parsed. A
 // piece that stops reading (a long line, no memory) ends the load there:

@@ -2,9 +2,11 @@
 #include "graph/data/load_series.h"
 
 #include <memory>
+#include <new>
 
 #include "graph/data/csv.h"
 #include "graph/data/followed_source.h"
+#include "graph/data/memory_budget.h"
 #include "korvo/escape.h"
 #include "korvo/print.h"
 
@@ -12,11 +14,21 @@ namespace graph {
 
 SeriesMap LoadSeries(const Config& config) {
   SeriesMap data;
+  // One budget for all sources, read before the first: the values of every
+  // file together stay within it.
+  MemoryBudget memory = MemoryBudget::Available();
   for (size_t i = 0; i < config.CSVSources.size(); ++i) {
     const CSVSource& source = config.CSVSources[i];
     // A followed file is read by its follower once the chart stands.
-    auto loaded = Followed(config, source) ? RegisterFollowedSource(source, i, data) : source.addToChart(data);
-    if (!loaded) korvo::Println(loaded.error().text);
+    try {
+      auto loaded = Followed(config, source) ? RegisterFollowedSource(source, i, data) : source.addToChart(data, memory);
+      if (!loaded) korvo::Println(loaded.error().text);
+    } catch (const std::bad_alloc&) {
+      // The system refused memory the budget had not foreseen (another
+      // process took it meanwhile): the source's series not stored yet are
+      // lost, and loading goes on with the next source.
+      korvo::Println("Cannot load", korvo::EscapeName(source.Filename) + ":", "out of memory");
+    }
   }
   for (const ConstSource& source : config.ConstSources) {
     if (data.contains(source.Name)) {

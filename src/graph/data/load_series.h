@@ -12,7 +12,10 @@
 namespace graph {
 
 // The series of a decoded configuration: CSV sources (their errors
-// printed, loading goes on), constant sources ("Multiple data sources called
+// printed, loading goes on; the values of all of them within one
+// MemoryBudget::Available(), read before the first; a source whose load
+// the system refuses memory beyond that prints "Cannot load <file>: out of
+// memory" and keeps the series it had stored), constant sources ("Multiple data sources called
 // <name> (ignoring constant definition)" for a taken name), and the series
 // "Zero" if no source defined it. Makes no GL calls and touches nothing
 // shared but standard output, so it may run on a thread of its own.

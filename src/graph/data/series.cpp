@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -69,6 +71,20 @@ FiniteRange FiniteRangeOf(const std::vector<float>& values) {
   return range;
 }
 
+namespace {
+
+// Whether bytes more can be had from the heap now: a software driver keeps
+// its copy of a buffer there, so a copy that cannot be had now would fail
+// the upload. The block is given back at once, and the heap keeps it for
+// the driver (KeepFreedMemory in draw/frame.h).
+bool HeapCanGive(size_t bytes) {
+  void* block = std::malloc(bytes);
+  std::free(block);
+  return block != nullptr || bytes == 0;
+}
+
+}  // namespace
+
 void DataSeriesArr::SetupVBO() {
   if (vboGenerated) return;
   // Unbind any vertex array first so the buffer binding below cannot change
@@ -79,16 +95,27 @@ void DataSeriesArr::SetupVBO() {
   vbo = name;
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   const std::vector<float>& values = AllValues();
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(values.size() * sizeof(float)), values.data(),
-               GL_STATIC_DRAW);
+  const size_t bytes = values.size() * sizeof(float);
+  outOfMemory = !HeapCanGive(bytes);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(outOfMemory ? 0 : bytes),
+               outOfMemory ? nullptr : values.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   // Reported here rather than at the next report: a failed upload (a long
   // series the driver has no memory for) then shows the upload's call
   // stack, and an error in the plot's setup right after is not lost behind
   // it (the driver keeps one pending error and drops later ones).
   korvo::DumpErr();
-  uploaded = values.size();
-  order = AscendingIndex::Of(values);
+  // A driver that refused the storage leaves the buffer without it.
+  GLint64 stored = 0;
+  glGetNamedBufferParameteri64v(vbo, GL_BUFFER_SIZE, &stored);
+  outOfMemory = outOfMemory || uint64_t(stored) != bytes;
+  uploaded = outOfMemory ? 0 : values.size();
+  try {
+    if (!outOfMemory) order = AscendingIndex::Of(values);
+  } catch (const std::bad_alloc&) {
+    // Without the index the plot is drawn whole, which needs none.
+    order = AscendingIndex();
+  }
   std::vector<float>().swap(data);
   vboGenerated = true;
 }

@@ -67,8 +67,10 @@ class DataSeriesArr : public DataSeries {
   const std::vector<float>& AllValues() const { return data; }
   // First call: generates vbo, fills it with data (4 bytes per value,
   // GL_STATIC_DRAW), makes order from it and releases data; no vertex array and no
-  // GL_ARRAY_BUFFER stays bound. An empty series gets an empty buffer.
-  // Needs a current GL context.
+  // GL_ARRAY_BUFFER stays bound. An empty series gets an empty buffer. When
+  // the memory for the driver's copy cannot be had (the heap refuses that
+  // many bytes, or the driver stores fewer), the buffer stays empty,
+  // outOfMemory is set and NumValues is 0. Needs a current GL context.
   void SetupVBO() override;
   uint32_t VBO() const override;
   FiniteRange Range() const override { return range; }
@@ -82,6 +84,7 @@ class DataSeriesArr : public DataSeries {
   // Made from data by SetupVBO before data is released: whether the values
   // are finite and ascending, and the sparse index of them when they are.
   AscendingIndex order;
+  bool outOfMemory = false;  // the upload found no memory: the buffer is empty
 };
 
 // One value that stands for every point.

@@ -6,6 +6,8 @@
 #include <random>
 
 #include "graph/data/load_series.h"
+#include "korvo/escape.h"
+#include "korvo/print.h"
 
 namespace graph {
 
@@ -73,6 +75,7 @@ Chart BuildChart(const Config& config, SeriesMap data) {
     plot.Style = plotConfig.Style;
     plot.SetupVAO(chart.Data);
     plot.Name = plotConfig.Name;
+    if (plot.outOfMemory) korvo::Println("Cannot draw", korvo::EscapeName(plot.Name) + ":", "out of memory");
     plot.ColorShift = ColorShiftFor(shifts.Next(), plotConfig.RandomizeColor);
     chart.Plots.push_back(std::move(plot));
   }

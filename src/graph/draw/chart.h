@@ -46,8 +46,10 @@ struct Chart {
 std::array<float, 3> ColorShiftFor(double u, float strength);
 
 // The chart of a decoded configuration over its series (from LoadSeries):
-// the plots in file order, each set up and given its colour shift. Needs a
-// current GL context.
+// the plots in file order, each set up and given its colour shift. A plot
+// whose series found no memory for their upload (Plot::outOfMemory) prints
+// "Cannot draw <name>: out of memory" and has no points. Needs a current
+// GL context.
 Chart BuildChart(const Config& config, SeriesMap data);
 
 // BuildChart(config, LoadSeries(config)). Needs a current GL context.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "graph/data/memory_budget.h"
 #include "graph/draw/axes.h"
 #include "korvo/print.h"
 
@@ -73,6 +74,9 @@ void KeepFreedMemory() {
   // Grows the heap and marks it for huge pages, then frees the block: it
   // stays as the heap's free top (below the trim threshold), and what is
   // allocated next is carved from it. Untouched, it takes no memory.
+  // Under an address-space limit (ulimit -v) the block counts in full,
+  // touched or not, and would leave the values no room.
+  if (MemorySources::System().addressSpaceLimit()) return;
   constexpr size_t kHugeHeapBytes = size_t(768) << 20;
   constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
   void* block = std::malloc(kHugeHeapBytes);

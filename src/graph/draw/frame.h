@@ -48,7 +48,9 @@ korvo::Result<Scene> NewScene();
 // 4 KiB: the driver zero-fills staging's two 64 MiB attachments as it makes
 // them (about 400 ms of faults in small pages), and the first frame of a
 // large chart bins its points in hundreds of MiB. Untouched, they take no
-// memory. Call once at start-up, before anything is allocated in quantity.
+// memory. Under an address-space limit the 768 MiB are not marked: they
+// would count against the limit in full. Call once at start-up, before
+// anything is allocated in quantity.
 void KeepFreedMemory();
 
 // Draws one frame through the pipeline's stages into the window's back

@@ -47,6 +47,7 @@ void Plot::SetupVAO(SeriesMap& data) {
     glBindBuffer(GL_ARRAY_BUFFER, series.VBO());
     glEnableVertexAttribArray(location);
     glVertexAttribPointer(location, 1, GL_FLOAT, GL_FALSE, 0, nullptr);
+    if (auto* values = dynamic_cast<DataSeriesArr*>(&series); values && values->outOfMemory) outOfMemory = true;
     bool constant = dynamic_cast<DataSeriesConst*>(&series) != nullptr;
     if (constant)
       glVertexAttribDivisor(location, kConstantDivisor);
@@ -57,6 +58,7 @@ void Plot::SetupVAO(SeriesMap& data) {
   // Constants have no length of their own; a plot made of constants alone
   // has exactly one value per channel, so it is one point, not 2^32 - 1.
   if (NumData > 0 && !anyArray) NumData = 1;
+  if (outOfMemory) NumData = 0;
 
   vaoGenerated = true;
   startuid = nextuid;

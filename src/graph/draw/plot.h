@@ -28,6 +28,7 @@ struct Plot {
   std::string Name;
   std::array<float, 3> ColorShift{};  // added to 1 to scale red, green, blue
   bool Hide = false;                  // hidden plots are not drawn
+  bool outOfMemory = false;           // a series it names found no memory for its upload: no points
 
   // Prepares the plot once (later calls do nothing): makes the buffers of
   // the series it names, its vertex array with channel k at attribute k + 1
@@ -35,8 +36,10 @@ struct Plot {
   // value per instance, lines one per vertex), its point count (the
   // shortest channel; 0 when X names no series) and its identifier range.
   // A channel naming no series prints "No data for <name>" and reads 0. A
-  // plot whose channels are all constants has one point. Leaves the vertex
-  // array bound. Needs a current GL context.
+  // plot whose channels are all constants has one point. A series whose
+  // upload found no memory (DataSeriesArr::outOfMemory) sets outOfMemory,
+  // and the plot has no points. Leaves the vertex array bound. Needs a
+  // current GL context.
   void SetupVAO(SeriesMap& data);
 
   // One draw call for the plot's points, by style. Prints "Trying to use
