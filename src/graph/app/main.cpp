@@ -29,6 +29,7 @@
 #include "graph/draw/readout.h"
 #include "graph/draw/snapshot.h"
 #include "graph/view/controls.h"
+#include "graph/view/navigation.h"
 #include "graph/view/redraw.h"
 #include "graph/view/view.h"
 #include "korvo/err.h"
@@ -115,11 +116,12 @@ int main(int argc, char** argv) {
   // The View record of the configuration, if any, says how the run starts.
   graph::ChartView view = graph::InitialView(scene.chart);
   scene.readout.on = scene.chart.ViewSetup.Readout;
-  graph::WindowEvents events{.view = &view, .presses = {}, .repaintrequested = false};
+  graph::WindowEvents events{.view = &view, .presses = {}, .repaintrequested = false, .navigation = {}};
   graph::BindWindowEvents(win, &events);
   graph::GlfwInput glfwinput(win);
   graph::HeldRecorder input(glfwinput);
   graph::MouseState mouse;
+  graph::Navigation navigation(view);
   graph::DrawnFrame drawn;
   graph::LiveChart live(argv[1], *config, scene.chart, view, [] { glfwPostEmptyEvent(); });
   // Q ends a long pass over the points drawn on the CPU; that frame is not
@@ -136,7 +138,8 @@ int main(int argc, char** argv) {
     // the frame last drawn, which is still the one on screen.
     graph::RedrawReasons reasons;
     input.Reset();
-    if (std::optional<graph::PickRequest> pick = graph::ApplyControls(input, dimx, dimy, view, mouse)) {
+    if (std::optional<graph::PickRequest> pick =
+            navigation.Controls(input, dimx, dimy, view, mouse, events.navigation, std::chrono::steady_clock::now())) {
       graph::MarkPick(scene.readout, scene.chart, graph::Pick(scene.chart, scene.pipeline, pick->x, pick->y, dimy));
       reasons.picked = true;
     }
@@ -145,6 +148,9 @@ int main(int argc, char** argv) {
     const graph::KeyPresses presses = std::exchange(events.presses, {});
     reasons.presskeys = graph::ApplyPressKeys(presses, scene.chart, view, scene.readout) || presses.save > 0;
     reasons.held = input.AnyPressed();
+    // F was a jump to go back from; the box zoom's outline follows the drag.
+    navigation.Settle(view, reasons.held);
+    reasons.outlinechanged = graph::ShowBoxOutline(scene.boxoutline, navigation.Outline());
     reasons.repaintrequested = std::exchange(events.repaintrequested, false);
     graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);
     // R and followed files: after the pick, so that it mapped the ids on

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "graph/draw/box_outline.h"
 #include "graph/draw/chart.h"
 #include "graph/draw/plot_paths.h"
 #include "graph/draw/readout.h"
@@ -27,6 +28,7 @@ struct Scene {
   // and benchmarks to compare against.
   PlotPath plotPath = PlotPath::Fastest;
   CpuMarks cpuMarks;  // storage of the squares and candles drawn on the CPU
+  BoxOutline boxoutline;  // the box zoom's rectangle while it is dragged, drawn over the axes
 };
 
 // A scene ready for frames of an empty chart: the axes' vertex array, 2D

@@ -30,6 +30,7 @@ struct RedrawReasons {
   // iteration: the loop iterates at the frame rate, drawing every
   // iteration as while anything moves, so rates per iteration stay.
   bool held = false;
+  bool outlinechanged = false;  // the box zoom's outline appeared, moved or went (box_zoom.h)
 };
 
 // True when any reason asks for a frame.
