@@ -19,10 +19,11 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-using Rgba = std::array<uint8_t, 4>;
-constexpr Rgba kWhite{255, 255, 255, 255};
-constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kGreen{0, 255, 0, 255};
+// What the window shows of staging: red, green and blue.
+using Rgb = std::array<uint8_t, 3>;
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
 
 class BoxOutlineTest : public SceneTest {
  protected:
@@ -44,12 +45,12 @@ class BoxOutlineTest : public SceneTest {
   }
 
   // Staging's colour and id at window pixel (x, y), rows from the top.
-  Rgba ColorAt(int x, int y) const {
+  Rgb ColorAt(int x, int y) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.pipeline.Fbos.at("staging").fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    Rgba pixel{};
+    std::array<uint8_t, 4> pixel{};
     glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel;
+    return Rgb{pixel[0], pixel[1], pixel[2]};
   }
   uint32_t IdAt(const std::vector<uint32_t>& ids, int x, int y) const {
     const int stride = scene_.pipeline.Fbos.at("staging").width;
@@ -60,7 +61,7 @@ class BoxOutlineTest : public SceneTest {
 struct PixelCase {
   const char* what;
   int x, y;
-  Rgba outlined;
+  Rgb outlined;
 };
 
 TEST_F(BoxOutlineTest, WhiteInsideBlackOutsideNoIdentifiersAndGoneAfter) {

@@ -10,7 +10,9 @@ namespace graph {
 
 namespace {
 
-// The draw buffer of staging's pick identifiers (its attachment 1).
+// The draw buffers of staging's colour and pick identifiers (its
+// attachments 0 and 1).
+constexpr GLuint kColorDrawBuffer = 0;
 constexpr GLuint kIdDrawBuffer = 1;
 
 // Appends the rectangle through pixel columns left..right and rows
@@ -56,6 +58,9 @@ void DrawBoxOutline(BoxOutline& outline, korvo::Pipeline& pipeline, int dimx, in
   // A failed upload leaves the previous lines; they are drawn all the same.
   (void)outline.vao.AddVbof(1, outline.vertices, 3);
   pipeline.SetLineWidth(1.0f);
+  // Only the colour the window shows changes: alpha stays as the plots
+  // left it, and the pick identifiers too.
+  glColorMaski(kColorDrawBuffer, GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   glColorMaski(kIdDrawBuffer, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glEnable(GL_COLOR_LOGIC_OP);
   glLogicOp(GL_SET);
@@ -65,6 +70,7 @@ void DrawBoxOutline(BoxOutline& outline, korvo::Pipeline& pipeline, int dimx, in
   glLogicOp(GL_COPY);
   glDisable(GL_COLOR_LOGIC_OP);
   glColorMaski(kIdDrawBuffer, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glColorMaski(kColorDrawBuffer, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 }  // namespace graph

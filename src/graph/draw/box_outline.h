@@ -35,8 +35,8 @@ void BoxOutlineVertices(const ScreenBox& box, int dimx, int dimy, std::vector<fl
 // Draws the outline, if there is a box, into the current stage with the
 // lines program: the transform uniform is set to the identity, the inner
 // rectangle white and the outer black through glLogicOp, one pixel wide.
-// Draw buffer 1 (the pick identifiers) is masked while it draws. Needs a
-// current GL context.
+// Only red, green and blue of draw buffer 0 are written (draw buffer 1,
+// the pick identifiers, and alpha are masked). Needs a current GL context.
 void DrawBoxOutline(BoxOutline& outline, korvo::Pipeline& pipeline, int dimx, int dimy);
 
 }  // namespace graph
