@@ -27,6 +27,7 @@ TEST(NeedsRedraw, EachReasonAloneAsksForAFrameAndNoneAsksForNone) {
       {"size changed", &RedrawReasons::sizechanged},   {"picked", &RedrawReasons::picked},
       {"repaint requested", &RedrawReasons::repaintrequested}, {"press keys", &RedrawReasons::presskeys},
       {"held", &RedrawReasons::held},
+      {"outline changed", &RedrawReasons::outlinechanged},
   };
   for (const Case& c : cases) {
     RedrawReasons reasons;

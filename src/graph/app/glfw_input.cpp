@@ -11,9 +11,10 @@ static_assert(kKeyUp == GLFW_KEY_UP && kKeyDown == GLFW_KEY_DOWN && kKeyLeft == 
 static_assert(kKeyKeypad1 == GLFW_KEY_KP_1 && kKeyLeftControl == GLFW_KEY_LEFT_CONTROL);
 static_assert(kMouseButtonLeft == GLFW_MOUSE_BUTTON_LEFT && kMouseButtonRight == GLFW_MOUSE_BUTTON_RIGHT);
 static_assert(kKeyEscape == GLFW_KEY_ESCAPE && kKeyBackspace == GLFW_KEY_BACKSPACE &&
-              kKeyLeftShift == GLFW_KEY_LEFT_SHIFT && kKeyRightShift == GLFW_KEY_RIGHT_SHIFT && kKeyRightControl == GLFW_KEY_RIGHT_CONTROL &&
-              kKeyLeftAlt == GLFW_KEY_LEFT_ALT && kKeyRightAlt == GLFW_KEY_RIGHT_ALT &&
-              kKeyActionPress == GLFW_PRESS && kKeyActionRelease == GLFW_RELEASE);
+              kKeyLeftShift == GLFW_KEY_LEFT_SHIFT && kKeyRightShift == GLFW_KEY_RIGHT_SHIFT &&
+              kKeyRightControl == GLFW_KEY_RIGHT_CONTROL && kKeyLeftAlt == GLFW_KEY_LEFT_ALT &&
+              kKeyRightAlt == GLFW_KEY_RIGHT_ALT && kKeyActionPress == GLFW_PRESS &&
+              kKeyActionRelease == GLFW_RELEASE);
 static_assert(kKeyF == GLFW_KEY_F && kKeyV == GLFW_KEY_V && kKeyP == GLFW_KEY_P && kKeyR == GLFW_KEY_R && kActionPress == GLFW_PRESS);
 
 namespace {

@@ -42,8 +42,9 @@ struct WindowEvents {
 
 // From the next event poll on, makes the window's scroll wheel scale
 // events->view (NoteWheelStep: ScrollView, or about the cursor with
-// modifiers), notes navigation keys into events->navigation, counts the once-per-press keys into
-// events->presses (CountKeyEvent) and notes refresh requests in
+// modifiers), counts the once-per-press keys into events->presses
+// (CountKeyEvent), notes navigation keys into events->navigation
+// (NoteNavigationKey) and notes refresh requests in
 // events->repaintrequested. Takes the window's user pointer for events,
 // which must live as long as the window delivers events.
 void BindWindowEvents(GLFWwindow* window, WindowEvents* events);

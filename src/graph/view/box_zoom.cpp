@@ -29,11 +29,11 @@ std::optional<ChartView> BoxView(const ChartView& view, const ScreenBox& box, in
     return std::nullopt;
   if (Turned(view)) return std::nullopt;
   ChartView zoomed = view;
-  Spread(CursorClipX(std::min(box.from.x, box.to.x), dimx), CursorClipX(std::max(box.from.x, box.to.x), dimx), zoomed.scalex,
-         zoomed.translatex);
+  Spread(CursorClipX(std::min(box.from.x, box.to.x), dimx), CursorClipX(std::max(box.from.x, box.to.x), dimx),
+         zoomed.scalex, zoomed.translatex);
   // Screen y grows downwards: the box's bottom is its lower clip y.
-  Spread(CursorClipY(std::max(box.from.y, box.to.y), dimy), CursorClipY(std::min(box.from.y, box.to.y), dimy), zoomed.scaley,
-         zoomed.translatey);
+  Spread(CursorClipY(std::max(box.from.y, box.to.y), dimy), CursorClipY(std::min(box.from.y, box.to.y), dimy),
+         zoomed.scaley, zoomed.translatey);
   if (!Usable(zoomed)) return std::nullopt;
   return zoomed;
 }
