@@ -183,4 +183,33 @@ TEST_F(Navigation, ModifiedWheelKeepsThePointUnderThePointer) {
   EXPECT_EQ(*output, "Exit OK\n");
 }
 
+// The start view of a View record is a jump: fit_range.json starts on
+// x 1000 to 1250, y 140 to 160, where its cyan points are. Backspace shows
+// the initial -1 to 1, far from every point; Shift + Backspace the start
+// view again, pixel for pixel.
+TEST(NavigationStart, BackspaceGoesFromTheViewRecordsRangeToTheInitialView) {
+  constexpr e2e::Rgb kCyan{0, 255, 255};
+  e2e::ViewerRun run;
+  ASSERT_TRUE(Ok(run.Start("fit_range.json")));
+  ASSERT_TRUE(Ok(run.WaitForBox(kCyan, [](const Box&) { return true; }, kStepTimeout)));
+  auto& session = run.session();
+  ASSERT_TRUE(Ok(session.WaitFrames(kSettleFrames, kStepTimeout)));
+  auto start = session.Capture();
+  ASSERT_TRUE(Ok(start));
+
+  ASSERT_TRUE(Ok(session.TapKey(XK_BackSpace)));
+  auto initial = run.WaitForImage([&](const e2e::Image& image) { return !e2e::FindColour(image, kCyan); },
+                                  "no point", kStepTimeout);
+  ASSERT_TRUE(Ok(initial));
+  ASSERT_TRUE(Ok(session.PressKey(XK_Shift_R)));
+  ASSERT_TRUE(Ok(session.TapKey(XK_BackSpace)));
+  ASSERT_TRUE(Ok(session.ReleaseKey(XK_Shift_R)));
+  auto again = run.WaitForImage([&](const e2e::Image& image) { return image.pixels == start->pixels; },
+                                "the start view again", kStepTimeout);
+  ASSERT_TRUE(Ok(again));
+  auto output = run.Quit();
+  ASSERT_TRUE(Ok(output));
+  EXPECT_EQ(*output, "Exit OK\n");
+}
+
 }  // namespace
