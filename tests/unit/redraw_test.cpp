@@ -28,6 +28,7 @@ TEST(NeedsRedraw, EachReasonAloneAsksForAFrameAndNoneAsksForNone) {
       {"repaint requested", &RedrawReasons::repaintrequested}, {"press keys", &RedrawReasons::presskeys},
       {"held", &RedrawReasons::held},
       {"values under the cursor changed", &RedrawReasons::hover},
+      {"outline changed", &RedrawReasons::outlinechanged},
   };
   for (const Case& c : cases) {
     RedrawReasons reasons;

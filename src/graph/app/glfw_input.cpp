@@ -10,6 +10,11 @@ static_assert(kKeyUp == GLFW_KEY_UP && kKeyDown == GLFW_KEY_DOWN && kKeyLeft == 
               kKeyRight == GLFW_KEY_RIGHT);
 static_assert(kKeyKeypad1 == GLFW_KEY_KP_1 && kKeyLeftControl == GLFW_KEY_LEFT_CONTROL);
 static_assert(kMouseButtonLeft == GLFW_MOUSE_BUTTON_LEFT && kMouseButtonRight == GLFW_MOUSE_BUTTON_RIGHT);
+static_assert(kKeyEscape == GLFW_KEY_ESCAPE && kKeyBackspace == GLFW_KEY_BACKSPACE &&
+              kKeyLeftShift == GLFW_KEY_LEFT_SHIFT && kKeyRightShift == GLFW_KEY_RIGHT_SHIFT &&
+              kKeyRightControl == GLFW_KEY_RIGHT_CONTROL && kKeyLeftAlt == GLFW_KEY_LEFT_ALT &&
+              kKeyRightAlt == GLFW_KEY_RIGHT_ALT && kKeyActionPress == GLFW_PRESS &&
+              kKeyActionRelease == GLFW_RELEASE);
 static_assert(kKeyF == GLFW_KEY_F && kKeyV == GLFW_KEY_V && kKeyP == GLFW_KEY_P && kKeyR == GLFW_KEY_R && kActionPress == GLFW_PRESS);
 static_assert(kKeyL == GLFW_KEY_L);
 
@@ -19,12 +24,18 @@ namespace {
 // into the bound events.
 void OnScroll(GLFWwindow* window, double xoff, double yoff) {
   auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
-  if (events && events->view) ScrollView(*events->view, xoff, yoff);
+  if (!events || !events->view) return;
+  CursorPosition cursor{0, 0};
+  glfwGetCursorPos(window, &cursor.x, &cursor.y);
+  int dimx = 0, dimy = 0;
+  glfwGetFramebufferSize(window, &dimx, &dimy);
+  NoteWheelStep(events->navigation, *events->view, xoff, yoff, cursor, dimx, dimy);
 }
 
 void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
   auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
   if (events) CountKeyEvent(events->presses, key, action);
+  if (events) NoteNavigationKey(events->navigation, key, action);
 }
 
 void OnRefresh(GLFWwindow* window) {

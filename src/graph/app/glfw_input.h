@@ -9,6 +9,7 @@
 
 #include "graph/app/press_keys.h"
 #include "graph/view/controls.h"
+#include "graph/view/navigation.h"
 #include "graph/view/view.h"
 
 namespace graph {
@@ -36,11 +37,14 @@ struct WindowEvents {
   ChartView* view = nullptr;      // the view the scroll wheel scales
   KeyPresses presses;             // once-per-press keys, taken by the frame loop
   bool repaintrequested = false;  // the window system asks for a repaint (expose, uncover)
+  NavigationEvents navigation;    // modifiers, Backspace, Escape and wheel runs (navigation.h)
 };
 
 // From the next event poll on, makes the window's scroll wheel scale
-// events->view (ScrollView), counts the once-per-press keys into
-// events->presses (CountKeyEvent) and notes refresh requests in
+// events->view (NoteWheelStep: ScrollView, or about the cursor with
+// modifiers), counts the once-per-press keys into events->presses
+// (CountKeyEvent), notes navigation keys into events->navigation
+// (NoteNavigationKey) and notes refresh requests in
 // events->repaintrequested. Takes the window's user pointer for events,
 // which must live as long as the window delivers events.
 void BindWindowEvents(GLFWwindow* window, WindowEvents* events);

@@ -30,6 +30,7 @@
 #include "graph/draw/readout.h"
 #include "graph/draw/snapshot.h"
 #include "graph/view/controls.h"
+#include "graph/view/navigation.h"
 #include "graph/view/redraw.h"
 #include "graph/view/view.h"
 #include "korvo/err.h"
@@ -124,11 +125,12 @@ int main(int argc, char** argv) {
   graph::ChartView view = graph::InitialView(scene.chart);
   scene.readout.on = scene.chart.ViewSetup.Readout;
   scene.legend.on = scene.chart.ViewSetup.Legend;
-  graph::WindowEvents events{.view = &view, .presses = {}, .repaintrequested = false};
+  graph::WindowEvents events{.view = &view, .presses = {}, .repaintrequested = false, .navigation = {}};
   graph::BindWindowEvents(win, &events);
   graph::GlfwInput glfwinput(win);
   graph::HeldRecorder input(glfwinput);
   graph::MouseState mouse;
+  graph::Navigation navigation(view);
   graph::DrawnFrame drawn;
   graph::LiveChart live(argv[1], *config, scene.chart, view, [] { glfwPostEmptyEvent(); });
   // Q ends a long pass over the points drawn on the CPU; that frame is not
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
     // the frame last drawn, which is still the one on screen.
     graph::RedrawReasons reasons;
     input.Reset();
-    if (std::optional<graph::PickRequest> pick = graph::ApplyControls(input, dimx, dimy, view, mouse)) {
+    if (std::optional<graph::PickRequest> pick =
+            navigation.Controls(input, dimx, dimy, view, mouse, events.navigation, std::chrono::steady_clock::now())) {
       // A click on a legend row shows or hides that plot instead of picking.
       if (!graph::ClickLegend(scene.legend, scene.chart, pick->x, pick->y, dimx, dimy))
         graph::MarkPick(scene.readout, scene.chart, graph::Pick(scene.chart, scene.pipeline, pick->x, pick->y, dimy));
@@ -160,6 +163,9 @@ int main(int argc, char** argv) {
         graph::UpdateHover(scene.hover, scene.chart, scene.pipeline, scene.readout, input, mouse, dimx, dimy);
     if (graph::ApplyLegendKey(presses, scene.legend)) reasons.presskeys = true;
     reasons.held = input.AnyPressed();
+    // F was a jump to go back from; the box zoom's outline follows the drag.
+    navigation.Settle(view, reasons.held);
+    reasons.outlinechanged = graph::ShowBoxOutline(scene.boxoutline, navigation.Outline());
     reasons.repaintrequested = std::exchange(events.repaintrequested, false);
     graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);
     // R and followed files: after the pick, so that it mapped the ids on

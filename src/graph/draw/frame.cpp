@@ -101,6 +101,7 @@ void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy) {
   DrawPlots(scene, dimx, dimy);
   scene.pipeline.Step(0, 0, dimx, dimy);
   DrawAxes(scene, view, graphxfrm, dimx, dimy);
+  DrawBoxOutline(scene.boxoutline, scene.pipeline, dimx, dimy);
   scene.pipeline.Step(0, 0, dimx, dimy);
   CopyToWindow(scene, dimx, dimy);
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "graph/draw/box_outline.h"
 #include "graph/draw/chart.h"
 #include "graph/draw/hover.h"
 #include "graph/draw/legend.h"
@@ -31,6 +32,7 @@ struct Scene {
   CpuMarks cpuMarks;  // storage of the squares and candles drawn on the CPU
   Hover hover;        // the values under the cursor, drawn below the readout
   Legend legend;      // the plots' names and colours, drawn over the readout
+  BoxOutline boxoutline;  // the box zoom's rectangle while it is dragged, drawn over the axes
 };
 
 // A scene ready for frames of an empty chart: the axes' vertex array, 2D

@@ -10,7 +10,7 @@ namespace graph {
 bool NeedsRedraw(const RedrawReasons& reasons) {
   return reasons.nothingdrawn || reasons.viewchanged || reasons.sizechanged || reasons.picked ||
          reasons.repaintrequested || reasons.presskeys || reasons.datachanged || reasons.held ||
-         reasons.hover;
+         reasons.hover || reasons.outlinechanged;
 }
 
 bool SameView(const ChartView& a, const ChartView& b) {

@@ -31,6 +31,7 @@ struct RedrawReasons {
   // iteration as while anything moves, so rates per iteration stay.
   bool held = false;
   bool hover = false;  // the values listed under the cursor changed (draw/hover.h)
+  bool outlinechanged = false;  // the box zoom's outline appeared, moved or went (box_zoom.h)
 };
 
 // True when any reason asks for a frame.
