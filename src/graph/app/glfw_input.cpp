@@ -2,6 +2,8 @@
 // GLFW.
 #include "graph/app/glfw_input.h"
 
+#include "graph/app/log_keys.h"
+
 namespace graph {
 
 // The controls name GLFW's codes without including GLFW; they must agree.
@@ -10,6 +12,7 @@ static_assert(kKeyUp == GLFW_KEY_UP && kKeyDown == GLFW_KEY_DOWN && kKeyLeft == 
               kKeyRight == GLFW_KEY_RIGHT);
 static_assert(kKeyKeypad1 == GLFW_KEY_KP_1 && kKeyLeftControl == GLFW_KEY_LEFT_CONTROL);
 static_assert(kMouseButtonLeft == GLFW_MOUSE_BUTTON_LEFT && kMouseButtonRight == GLFW_MOUSE_BUTTON_RIGHT);
+static_assert(kKeyX == GLFW_KEY_X && kKeyY == GLFW_KEY_Y && kModShift == GLFW_MOD_SHIFT);
 static_assert(kKeyF == GLFW_KEY_F && kKeyV == GLFW_KEY_V && kKeyP == GLFW_KEY_P && kKeyR == GLFW_KEY_R && kActionPress == GLFW_PRESS);
 
 namespace {
@@ -21,9 +24,10 @@ void OnScroll(GLFWwindow* window, double xoff, double yoff) {
   if (events && events->view) ScrollView(*events->view, xoff, yoff);
 }
 
-void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
+void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) {
   auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
   if (events) CountKeyEvent(events->presses, key, action);
+  if (events) CountLogKeyEvent(events->presses, key, action, mods);
 }
 
 void OnRefresh(GLFWwindow* window) {

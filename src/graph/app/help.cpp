@@ -19,6 +19,7 @@ const std::vector<ControlHelp>& ControlsHelp() {
       {"V", "value readout on / off: a pick then shows the point's values"},
       {"P", "save the picture as tarnel-YYYYMMDD-HHMMSS.png in the working directory"},
       {"R", "reload the configuration and its CSV files; the view and an isolated plot stay"},
+      {"Shift+X / Shift+Y", "x / y axis logarithmic on / off: log10 of the values, that axis fitted to them"},
       {"Wheel", "zoom in (up) or out (down) by 10 % per step, about the window centre"},
       {"Left drag", "pan: the chart follows the cursor"},
       {"Right drag",

@@ -20,6 +20,7 @@
 #include "graph/app/help.h"
 #include "graph/app/live.h"
 #include "graph/app/load_beside.h"
+#include "graph/app/log_keys.h"
 #include "graph/app/press_keys.h"
 #include "graph/app/quit_key.h"
 #include "graph/draw/chart.h"
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
 
   // The View record of the configuration, if any, says how the run starts.
   graph::ChartView view = graph::InitialView(scene.chart);
+  graph::LogToggles logtoggles;
+  view = graph::StartLogAxes(scene, view, logtoggles);
   scene.readout.on = scene.chart.ViewSetup.Readout;
   graph::WindowEvents events{.view = &view, .presses = {}, .repaintrequested = false};
   graph::BindWindowEvents(win, &events);
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
     // picture is saved from the frame drawn below, before it is shown.
     const graph::KeyPresses presses = std::exchange(events.presses, {});
     reasons.presskeys = graph::ApplyPressKeys(presses, scene.chart, view, scene.readout) || presses.save > 0;
+    reasons.presskeys = graph::ApplyLogKeys(presses, scene, view, logtoggles) || reasons.presskeys;
     reasons.held = input.AnyPressed();
     reasons.repaintrequested = std::exchange(events.repaintrequested, false);
     graph::CompareWithDrawn(drawn, view, dimx, dimy, reasons);

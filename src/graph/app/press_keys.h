@@ -25,6 +25,8 @@ struct KeyPresses {
   int readout = 0;  // V
   int save = 0;     // P
   int reload = 0;   // R
+  int logx = 0;     // Shift+X (log_keys.h)
+  int logy = 0;     // Shift+Y
 };
 
 // Counts one key event as GLFW reports it: a press of F, V, P or R adds one.

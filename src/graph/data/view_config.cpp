@@ -8,6 +8,7 @@ std::span<const korvo::JsonField<ViewConfig>> JsonFields(const ViewConfig*) {
   static const korvo::JsonField<ViewConfig> fields[] = {
       Field<&ViewConfig::Fit>("Fit"),   Field<&ViewConfig::XMin>("XMin"), Field<&ViewConfig::XMax>("XMax"),
       Field<&ViewConfig::YMin>("YMin"), Field<&ViewConfig::YMax>("YMax"), Field<&ViewConfig::Readout>("Readout"),
+      Field<&ViewConfig::LogX>("LogX"), Field<&ViewConfig::LogY>("LogY"),
   };
   return fields;
 }

@@ -26,6 +26,9 @@ using Triple = std::array<float, 3>;
 // The visible range in chart coordinates.
 struct Axis2D {
   float minx, maxx, miny, maxy;
+  // A logarithmic axis: its range holds log10 values, and it is drawn by
+  // AppendLogAxis (log_axis.h), which its length guard does not count.
+  bool logx = false, logy = false;
 
   // Clears out and fills it with both axes: base lines, ticks and labels,
   // six floats per segment. Reuse out across frames to keep its storage.

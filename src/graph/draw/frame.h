@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/draw/chart.h"
+#include "graph/draw/log_series.h"
 #include "graph/draw/plot_paths.h"
 #include "graph/draw/readout.h"
 #include "graph/view/view.h"
@@ -27,6 +28,7 @@ struct Scene {
   // and benchmarks to compare against.
   PlotPath plotPath = PlotPath::Fastest;
   CpuMarks cpuMarks;  // storage of the squares and candles drawn on the CPU
+  LogAxes logAxes;    // which axes are logarithmic (log_series.h)
 };
 
 // A scene ready for frames of an empty chart: the axes' vertex array, 2D
@@ -50,7 +52,8 @@ void KeepFreedMemory();
 // Draws one frame through the pipeline's stages into the window's back
 // buffer: scatter plots (stage 0, which clears staging), line plots,
 // candles, the axes, then the copy of staging's colour to the window. view
-// is copied into the chart first; dimx and dimy are the framebuffer size.
+// is copied into the chart first and its plots pointed at the series of
+// scene.logAxes (SyncLogAxes); dimx and dimy are the framebuffer size.
 // Prints "x axis generation went wrong" when the axes are cut short and
 // were not in the frame before, so a degenerate view says so once, not in
 // every frame. The caller swaps buffers. Needs a current GL context.
