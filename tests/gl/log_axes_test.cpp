@@ -24,6 +24,10 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// A view's fields as bits, to compare views bit for bit.
+using ViewBits = std::array<uint32_t, 8>;
+ViewBits Bits(const graph::ChartView& view) { return std::bit_cast<ViewBits>(view); }
+
 TEST(LogValue, IsLog10AboveZeroAndMissingElsewhere) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   struct Case {
@@ -185,9 +189,9 @@ TEST_F(LogAxesTest, StartShowsTheRangesLogAndTogglesRestoreTheViewBitForBit) {
   presses.logy = 1;
   EXPECT_TRUE(graph::ApplyLogKeys(presses, scene_, view, toggles));
   EXPECT_FALSE(scene_.logAxes.y);
-  EXPECT_EQ(std::bit_cast<std::array<uint32_t, 8>>(view), std::bit_cast<std::array<uint32_t, 8>>(linear));
+  EXPECT_EQ(Bits(view), Bits(linear));
   EXPECT_TRUE(graph::ApplyLogKeys(presses, scene_, view, toggles));
-  EXPECT_EQ(std::bit_cast<std::array<uint32_t, 8>>(view), std::bit_cast<std::array<uint32_t, 8>>(logStart));
+  EXPECT_EQ(Bits(view), Bits(logStart));
 
   // Moved in between, a toggle fits that axis alone: y over 0 .. 4.
   view.scaley *= 3;
