@@ -49,18 +49,21 @@ constexpr Sample kSamples[] = {
     {graph::A1, 0.25, 2}, {graph::A2, 0.75, 2}, {graph::B, 1, 1.5},    {graph::C, 1, 0.5},
     {graph::D1, 0.25, 0}, {graph::D2, 0.75, 0}, {graph::E, 0, 0.5},    {graph::F, 0, 1.5},
     {graph::G1, 0.25, 1}, {graph::G2, 0.75, 1}, {graph::I, 0.5, 1.55}, {graph::L, 0.5, 0.45},
-    {graph::J, 0.8, 1.6},
+    {graph::J, 0.75, 1.5},
 };
 constexpr uint16_t kSampled = graph::A1 | graph::A2 | graph::B | graph::C | graph::D1 | graph::D2 | graph::E |
                               graph::F | graph::G1 | graph::G2 | graph::I | graph::L | graph::J;
 
-// The sampled segments lit red in cell `cell` of the label on `baseline`.
+// The sampled segments lit red in cell `cell` of the label on `baseline`:
+// each sample is read from the pixel that holds its point (the glyphs'
+// two-pixel lines cover the pixels whose centres lie within a pixel of
+// them).
 uint16_t MaskAt(const Image& image, int baseline, int cell) {
   const double left = kFirstCellLeft + cell * kCellPitch;
   uint16_t mask = 0;
   for (const Sample& s : kSamples) {
-    const int x = int(std::lround(left + s.x * kCellWidth));
-    const int y = int(std::lround(baseline - s.y * kCellUnitUp));
+    const int x = int(std::floor(left + s.x * kCellWidth));
+    const int y = int(std::floor(baseline - s.y * kCellUnitUp));
     if (e2e::Near(image.At(x, y), kRed, 60)) mask |= s.bit;
   }
   return mask;
@@ -92,6 +95,17 @@ std::vector<std::string> DecadeLabels(const Image& image) {
   std::vector<std::string> labels;
   for (int k = 0; k <= 4; ++k) labels.push_back(LabelAt(image, 500 - 100 * k, 5));
   return labels;
+}
+
+// The red pixels around the label on `baseline`, row by row, for a
+// failure's message.
+std::string LabelPixels(const Image& image, int baseline) {
+  std::string rows = "label on row " + std::to_string(baseline) + ":";
+  for (int y = baseline - 12; y <= baseline + 2; ++y) {
+    rows += "\n";
+    for (int x = 20; x < 72; ++x) rows += e2e::Near(image.At(x, y), kRed, 60) ? '#' : '.';
+  }
+  return rows;
 }
 
 const std::vector<std::string> kDecades = {"1    ", "10   ", "100  ", "1000 ", "1E4  "};
@@ -132,6 +146,11 @@ TEST(LogAxes, DecadeLabelsGapsToggleBackAndPick) {
   ASSERT_TRUE(Ok(session.viewer().WaitForLine("y: 2 values not above 0 left out of the log axis", kStepTimeout)));
   auto labelled = run.WaitForImage([](const Image& i) { return DecadeLabels(i) == kDecades; }, "decade labels",
                                    kStepTimeout);
+  if (!Ok(labelled)) {
+    auto image = session.Capture();
+    ASSERT_TRUE(Ok(image));
+    for (int k = 0; k <= 4; ++k) ADD_FAILURE() << LabelPixels(*image, 500 - 100 * k);
+  }
   ASSERT_TRUE(Ok(labelled)) << testing::PrintToString(DecadeLabels(*session.Capture()));
   // Point 4 (1000) on row 200, point 6 (1e4) on row 100; nothing at all
   // where y is 0, neither square nor the line's segments to it.
