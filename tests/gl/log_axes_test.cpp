@@ -15,7 +15,9 @@
 
 #include "scene_test.h"
 #include "graph/app/log_keys.h"
+#include "graph/data/followed_source.h"
 #include "graph/draw/chart_fit.h"
+#include "graph/draw/followed_series.h"
 #include "graph/draw/log_series.h"
 #include "graph/draw/readout.h"
 #include "graph/view/fit.h"
@@ -162,6 +164,51 @@ TEST_F(LogAxesTest, FitAndTheReadoutUseTheLogPlaces) {
   EXPECT_EQ(mark.position.y, 5.0f);
   EXPECT_EQ(mark.position.x, 2.0f);
   EXPECT_EQ(mark.lines, (std::vector<std::string>{"DOTS 1", "X 2", "Y 1E5"}));
+}
+
+TEST_F(LogAxesTest, AFollowedSeriesExtendsItsCopyAndStartingOverCopiesAgain) {
+  graph::Chart& chart = scene_.chart;
+  chart.Data.emplace("x", std::make_unique<graph::FollowedSeries>(0, 0));
+  chart.Data.emplace("y", std::make_unique<graph::FollowedSeries>(0, 1));
+  graph::Plot plot;
+  plot.Style = "Line";
+  plot.Values = {"x", "y", "Zero", "Zero", "Zero", "Zero", "Zero", "Zero"};
+  plot.SetupVAO(chart.Data);
+  chart.Plots.push_back(plot);
+  graph::UpdatePlots(chart);
+  auto append = [&](std::vector<float> y, bool restart) {
+    graph::FollowBatch batch;
+    batch.restart = restart;
+    batch.columns = {std::vector<float>(y.size(), 1.0f), std::move(y)};
+    graph::AppendCounters counters;
+    graph::AppendBatch(chart, 0, batch, counters);
+    graph::UpdatePlots(chart);
+  };
+  append({10, -1}, false);
+  EXPECT_EQ(Sync({false, true}), "y: 1 values not above 0 left out of the log axis\n");
+  // Grown past the first buffers: the copy follows, and the plot reads it
+  // though the series pointed it at its own new buffer.
+  std::vector<float> more(3000, 1000.0f);
+  more[2999] = 0;
+  append(more, false);
+  EXPECT_EQ(Sync({false, true}), "");
+  const graph::DataSeries* copy = graph::DrawnSeries(chart.Plots[0], chart.Data, 1);
+  ASSERT_EQ(copy->NumValues(), 3002u);
+  EXPECT_EQ(copy->ValueAt(0), 1.0f);
+  EXPECT_TRUE(std::isnan(copy->ValueAt(1)));
+  EXPECT_EQ(copy->ValueAt(2), 3.0f);
+  EXPECT_TRUE(std::isnan(copy->ValueAt(3001)));
+  EXPECT_EQ(copy->Range().max, 3.0f);
+  GLint bound = 0;
+  glGetVertexArrayIndexediv(chart.Plots[0].vao, 2, GL_VERTEX_BINDING_BUFFER, &bound);
+  EXPECT_EQ(GLuint(bound), copy->VBO());
+  // Started over with fewer values: copied again from the start.
+  append({100}, true);
+  EXPECT_EQ(Sync({false, true}), "");
+  ASSERT_EQ(copy->NumValues(), 1u);
+  EXPECT_EQ(copy->ValueAt(0), 2.0f);
+  EXPECT_EQ(copy->Range().min, 2.0f);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(LogAxesTest, StartShowsTheRangesLogAndTogglesRestoreTheViewBitForBit) {

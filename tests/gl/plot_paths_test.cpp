@@ -368,6 +368,10 @@ TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
     chart.build(builder);
     scene_.logAxes = {chart.logAxes, chart.logAxes};
     const graph::Plot& first = scene_.chart.Plots.front();
+    // On log axes the first frame below draws X from the log copy.
+    graph::DrawFrame(scene_, graph::NewChartView(), 800, 600);
+    EXPECT_EQ(graph::DrawnSeries(first, scene_.chart.Data, 0) != scene_.chart.Data.at(first.Values[0]).get(),
+              chart.logAxes);
     for (const ViewCase& view : kViews) {
       SCOPED_TRACE(testing::Message() << chart.name << ", " << view.name);
       const Capture reference = Draw(graph::PlotPath::Reference, view);
