@@ -128,7 +128,9 @@ std::vector<LogTick> WithinDecade(double low, double high, const LabelRoom& room
   return FirstFitting(
       [&](int n) -> std::optional<TickSet> {
         const Step step = StepAt(first + n);
-        if (b / step.Value() > 1e15) return std::nullopt;  // labels past exact integers
+        // Past 1e14 steps in 10^base the multiples of a tenth of the step
+        // would no longer be exact doubles (nor readable labels).
+        if (b / step.Value() > 1e14) return std::nullopt;
         return ValueSteps(a, b, base, step);
       },
       room, 3 * 20);
