@@ -243,12 +243,15 @@ int AppendAxis(const AxisPlan& plan, GuardCount& count, std::vector<float>& out)
 }
 
 // A logarithmic axis in the plan's place: its ticks are few enough by
-// construction that the guard never trips.
-int AppendLogTicks(float min, float max, const AxisPlan& plan, std::vector<float>& out) {
+// construction that no guard is needed, and the guard of a linear axis
+// beside it does not count them.
+int AppendLogTicks(float min, float max, const AxisPlan& plan, GuardCount& count, std::vector<float>& out) {
+  const std::size_t begin = out.size();
   AppendLogAxis(min, max,
                 {plan.horizontal, plan.majorlow, plan.majorhigh, plan.minorlow, plan.minorhigh, plan.labelacross,
                  plan.labelscale},
                 out);
+  count.uncounted += out.size() - begin;
   return 0;
 }
 
@@ -274,7 +277,7 @@ int Axis2D::Lines(std::vector<float>& out) const {
               .labelacross = miny + vsy / 20 + vsy / 100,
               .labelscale = labelscale,
               .guard = kXGuard};
-  int trips = logx ? AppendLogTicks(minx, maxx, xplan, out) : AppendAxis(xplan, count, out);
+  int trips = logx ? AppendLogTicks(minx, maxx, xplan, count, out) : AppendAxis(xplan, count, out);
 
   // The y axis is drawn even when the x part was cut short.
   const float incy = gridstep(maxy - miny);
@@ -291,7 +294,7 @@ int Axis2D::Lines(std::vector<float>& out) const {
               .labelacross = minx + 2 * vsx / 20 + vsx / 100,
               .labelscale = labelscale,
               .guard = kWholeGuard};
-  trips += logy ? AppendLogTicks(miny, maxy, yplan, out) : AppendAxis(yplan, count, out);
+  trips += logy ? AppendLogTicks(miny, maxy, yplan, count, out) : AppendAxis(yplan, count, out);
   return trips;
 }
 

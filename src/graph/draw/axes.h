@@ -27,7 +27,8 @@ using Triple = std::array<float, 3>;
 struct Axis2D {
   float minx, maxx, miny, maxy;
   // A logarithmic axis: its range holds log10 values, and it is drawn by
-  // AppendLogAxis (log_axis.h), which its length guard does not count.
+  // AppendLogAxis (log_axis.h) without a length guard; the guard of a
+  // linear axis beside it leaves the log axis's floats out.
   bool logx = false, logy = false;
 
   // Clears out and fills it with both axes: base lines, ticks and labels,
