@@ -4,7 +4,8 @@
 // labels counted at most at the length of their single-precision digits,
 // so a list of long labels may reach further); a label is whole segments of at most
 // 39 integer digits, a sign, the point and five fraction digits; order
-// gives a power of ten above num for num >= 1 and at most 1 below.
+// gives a power of ten above num for num >= 1 and at most 1 below. Log axes
+// over the same range stay whole segments of bounded length.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -41,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<float> xOnly = graph::Axis2D{range.minx, range.maxx, nan, nan}.Lines();
   FUZZ_CHECK(xOnly.size() % 6 == 0 && xOnly.size() >= 12);
   FUZZ_CHECK(xOnly.size() - 6 <= LongestPart(10000));
+
+  // Log axes over the same range: whole segments, their ticks few enough
+  // for their labels to stand apart (at most about a hundred majors with
+  // ten minors each per axis, labels of at most 16 glyphs of at most 24
+  // segments).
+  graph::Axis2D logged = range;
+  logged.logx = logged.logy = true;
+  std::vector<float> logs = logged.Lines();
+  FUZZ_CHECK(logs.size() % 6 == 0);
+  FUZZ_CHECK(logs.size() <= 2 * (12 + 150 * (6 + 10 * 6 + 16 * 24 * 6)));
 
   for (float num : {range.minx, range.maxx, range.miny, range.maxy}) {
     std::vector<float> label = graph::digitstring(num);

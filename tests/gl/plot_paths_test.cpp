@@ -232,12 +232,43 @@ void Mixed(ChartBuilder& b) {
                     b.Series(close), b.Constant(-0.03f), b.Constant(0.03f)});
 }
 
+// Data over decades drawn on log axes: every x and y channel reads the
+// log10 copy of its series. X and the candles' values are 10 to the power
+// of the values the other charts use, so their logarithms fill the same
+// views; some Y, close, low and high values are 0 or negative (missing on
+// the log axis) or NaN.
+void LogAxesData(ChartBuilder& b) {
+  const size_t n = 3000;
+  auto power = [](std::vector<float> values) {
+    for (float& value : values) value = std::pow(10.0f, value);
+    return values;
+  };
+  const std::string x = b.Series(power(b.AscendingX(n, -1.05f, 1.05f)));
+  std::vector<float> y = power(b.Scattered(n, -1, 1));
+  for (size_t i = 3; i < n; i += 37) y[i] = i % 2 ? 0.0f : -y[i];
+  y[5] = kNaN;
+  const std::string ys = b.Series(y);
+  b.Plot("Scatter", {x, ys, "", "", b.Constant(1), b.Constant(0.5f), b.Constant(0.2f), b.Constant(1)});
+  b.Plot("Line", {x, ys, "", "", b.Constant(0.3f), b.Constant(1), b.Constant(1), b.Constant(1)});
+  std::vector<float> open = b.Scattered(n, -0.5f, 0.5f), close(n), low(n), high(n);
+  for (size_t i = 0; i < n; ++i) {
+    close[i] = open[i] + (i % 3 == 0 ? -0.02f : 0.03f);
+    low[i] = std::min(open[i], close[i]) - 0.01f;
+    high[i] = std::max(open[i], close[i]) + 0.01f;
+  }
+  open = power(open), close = power(close), low = power(low), high = power(high);
+  close[40] = 0, low[41] = -1, high[42] = 0, open[43] = -2;
+  b.Plot("Candle", {x, b.Series(open), "", b.Constant(0.003f), b.Constant(1), b.Constant(0.3f), "", b.Constant(1),
+                    b.Series(close), b.Series(low), b.Series(high)});
+}
+
 struct ChartCase {
   const char* name;
   void (*build)(ChartBuilder&);
   bool firstSpans;  // the first plot is ascending with finite sizes
   bool cpuSquares;  // its squares can be drawn on the CPU
   bool cpuCandles;  // its candles can be drawn on the CPU
+  bool logAxes = false;  // drawn with both axes logarithmic
 };
 
 struct ViewCase {
@@ -282,6 +313,7 @@ const ChartCase kCharts[] = {
     {"candles over the smallest squares", CandlesOverSquares, true, true, true},
     {"candles over a line", CandlesOverLine, true, false, true},
     {"every style, some plots not ascending, an infinite size", Mixed, false, false, true},
+    {"every style over decades on log axes", LogAxesData, true, true, true, true},
 };
 
 class PlotPathsTest : public SceneTest {
@@ -334,7 +366,12 @@ TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
     scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
     ChartBuilder builder(scene_);
     chart.build(builder);
+    scene_.logAxes = {chart.logAxes, chart.logAxes};
     const graph::Plot& first = scene_.chart.Plots.front();
+    // On log axes the first frame below draws X from the log copy.
+    graph::DrawFrame(scene_, graph::NewChartView(), 800, 600);
+    EXPECT_EQ(graph::DrawnSeries(first, scene_.chart.Data, 0) != scene_.chart.Data.at(first.Values[0]).get(),
+              chart.logAxes);
     for (const ViewCase& view : kViews) {
       SCOPED_TRACE(testing::Message() << chart.name << ", " << view.name);
       const Capture reference = Draw(graph::PlotPath::Reference, view);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "graph/app/log_keys.h"
 #include "graph/app/press_keys.h"
 #include "graph/draw/chart_fit.h"
 #include "graph/view/fit.h"
@@ -31,6 +32,27 @@ TEST(CountKeyEvent, CountsPressesOfFVPROnly) {
   EXPECT_EQ(presses.readout, 2);
   EXPECT_EQ(presses.save, 1);
   EXPECT_EQ(presses.reload, 2);
+}
+
+TEST(CountLogKeyEvent, CountsShiftXAndShiftYPressesOnly) {
+  graph::KeyPresses presses;
+  constexpr int kControl = 2;
+  const struct {
+    int key, action, mods;
+  } events[] = {
+      {graph::kKeyX, graph::kActionPress, graph::kModShift},
+      {graph::kKeyX, kRepeat, graph::kModShift},
+      {graph::kKeyX, kRelease, graph::kModShift},
+      {graph::kKeyX, graph::kActionPress, 0},
+      {graph::kKeyY, graph::kActionPress, graph::kModShift | kControl},
+      {graph::kKeyY, graph::kActionPress, kControl},
+      {graph::kKeyY, graph::kActionPress, graph::kModShift},
+      {graph::kKeyF, graph::kActionPress, graph::kModShift},
+  };
+  for (const auto& e : events) graph::CountLogKeyEvent(presses, e.key, e.action, e.mods);
+  EXPECT_EQ(presses.logx, 1);
+  EXPECT_EQ(presses.logy, 2);
+  EXPECT_EQ(presses.fit, 0);
 }
 
 graph::Chart FarLine() {

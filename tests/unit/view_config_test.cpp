@@ -20,6 +20,8 @@ TEST(ViewConfig, AbsentLeavesTheDefaults) {
   ASSERT_TRUE(config) << config.error().text;
   EXPECT_FALSE(config->View.Fit);
   EXPECT_FALSE(config->View.Readout);
+  EXPECT_FALSE(config->View.LogX);
+  EXPECT_FALSE(config->View.LogY);
   EXPECT_EQ(config->View.XMin, -1.0f);
   EXPECT_EQ(config->View.YMax, 1.0f);
 }
@@ -28,7 +30,8 @@ TEST(ViewConfig, FillsEveryFieldWithTheFilesKeyRules) {
   // Different numbers for every bound, keys in other letter cases, and the
   // exact key given after a case-insensitive one.
   auto config = Decode(R"({"view": {"FIT": true, "xmin": 1000, "XMax": 1250.5, "yMin": -140, "YMAX": 160,
-                                    "readout": true, "Readout": false, "Colour": "red"}})");
+                                    "readout": true, "Readout": false, "Colour": "red", "logx": true,
+                                    "LogY": true}})");
   ASSERT_TRUE(config) << config.error().text;
   EXPECT_TRUE(config->View.Fit);
   EXPECT_EQ(config->View.XMin, 1000.0f);
@@ -36,6 +39,8 @@ TEST(ViewConfig, FillsEveryFieldWithTheFilesKeyRules) {
   EXPECT_EQ(config->View.YMin, -140.0f);
   EXPECT_EQ(config->View.YMax, 160.0f);
   EXPECT_FALSE(config->View.Readout);
+  EXPECT_TRUE(config->View.LogX);
+  EXPECT_TRUE(config->View.LogY);
 }
 
 struct RefusedCase {

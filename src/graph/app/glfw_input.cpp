@@ -2,6 +2,8 @@
 // GLFW.
 #include "graph/app/glfw_input.h"
 
+#include "graph/app/log_keys.h"
+
 namespace graph {
 
 // The controls name GLFW's codes without including GLFW; they must agree.
@@ -15,6 +17,7 @@ static_assert(kKeyEscape == GLFW_KEY_ESCAPE && kKeyBackspace == GLFW_KEY_BACKSPA
               kKeyRightControl == GLFW_KEY_RIGHT_CONTROL && kKeyLeftAlt == GLFW_KEY_LEFT_ALT &&
               kKeyRightAlt == GLFW_KEY_RIGHT_ALT && kKeyActionPress == GLFW_PRESS &&
               kKeyActionRelease == GLFW_RELEASE);
+static_assert(kKeyX == GLFW_KEY_X && kKeyY == GLFW_KEY_Y && kModShift == GLFW_MOD_SHIFT);
 static_assert(kKeyF == GLFW_KEY_F && kKeyV == GLFW_KEY_V && kKeyP == GLFW_KEY_P && kKeyR == GLFW_KEY_R && kActionPress == GLFW_PRESS);
 static_assert(kKeyL == GLFW_KEY_L);
 
@@ -32,10 +35,11 @@ void OnScroll(GLFWwindow* window, double xoff, double yoff) {
   NoteWheelStep(events->navigation, *events->view, xoff, yoff, cursor, dimx, dimy);
 }
 
-void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
+void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int mods) {
   auto* events = static_cast<WindowEvents*>(glfwGetWindowUserPointer(window));
   if (events) CountKeyEvent(events->presses, key, action);
   if (events) NoteNavigationKey(events->navigation, key, action);
+  if (events) CountLogKeyEvent(events->presses, key, action, mods);
 }
 
 void OnRefresh(GLFWwindow* window) {

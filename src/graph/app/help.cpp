@@ -20,6 +20,7 @@ const std::vector<ControlHelp>& ControlsHelp() {
       {"P", "save the picture as tarnel-YYYYMMDD-HHMMSS.png in the working directory"},
       {"R", "reload the configuration and its CSV files; the view and an isolated plot stay"},
       {"L", "legend on / off: the plots' names and colours in the bottom right corner"},
+      {"Shift+X / Shift+Y", "x / y axis logarithmic on / off: log10 of the values, that axis fitted to them"},
       {"Wheel", "zoom in (up) or out (down) by 10 % per step, about the window centre"},
       {"Shift + wheel", "zoom in / out by 10 % per step about the point under the cursor, which stays there"},
       {"Control + wheel", "zoom along x only, about the cursor"},

@@ -11,6 +11,7 @@
 #include "graph/app/reload.h"
 #include "graph/data/load_series.h"
 #include "graph/draw/chart_fit.h"
+#include "graph/draw/log_series.h"
 #include "graph/view/redraw.h"
 #include "korvo/escape.h"
 #include "korvo/print.h"
@@ -119,6 +120,7 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view,
     }
     if (grown) {
       UpdatePlots(scene.chart);
+      SyncLogAxes(scene.chart, scene.logAxes);
       pace_.Taken(now);
     }
   }

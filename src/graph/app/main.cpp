@@ -20,6 +20,7 @@
 #include "graph/app/help.h"
 #include "graph/app/live.h"
 #include "graph/app/load_beside.h"
+#include "graph/app/log_keys.h"
 #include "graph/app/press_keys.h"
 #include "graph/app/quit_key.h"
 #include "graph/data/memory_budget.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
 
   // The View record of the configuration, if any, says how the run starts.
   graph::ChartView view = graph::InitialView(scene.chart);
+  graph::LogToggles logtoggles;
+  view = graph::StartLogAxes(scene, view, logtoggles);
   scene.readout.on = scene.chart.ViewSetup.Readout;
   scene.legend.on = scene.chart.ViewSetup.Legend;
   graph::WindowEvents events{.view = &view, .presses = {}, .repaintrequested = false, .navigation = {}};
@@ -162,6 +165,7 @@ int main(int argc, char** argv) {
     reasons.hover =
         graph::UpdateHover(scene.hover, scene.chart, scene.pipeline, scene.readout, input, mouse, dimx, dimy);
     if (graph::ApplyLegendKey(presses, scene.legend)) reasons.presskeys = true;
+    reasons.presskeys = graph::ApplyLogKeys(presses, scene, view, logtoggles) || reasons.presskeys;
     reasons.held = input.AnyPressed();
     // F was a jump to go back from; the box zoom's outline follows the drag.
     navigation.Settle(view, reasons.held);

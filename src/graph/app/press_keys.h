@@ -28,6 +28,8 @@ struct KeyPresses {
   int save = 0;     // P
   int reload = 0;   // R
   int legend = 0;   // L
+  int logx = 0;     // Shift+X (log_keys.h)
+  int logy = 0;     // Shift+Y
 };
 
 // Counts one key event as GLFW reports it: a press of F, V, P or R adds one.

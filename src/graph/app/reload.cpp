@@ -47,9 +47,11 @@ void ReleaseChart(Chart& chart) {
     plot.vao = 0;
     plot.vaoGenerated = false;
   }
-  for (auto& [name, series] : chart.Data) {
-    if (auto* values = dynamic_cast<DataSeriesArr*>(series.get())) ReleaseBuffer(*values);
-    if (auto* constant = dynamic_cast<DataSeriesConst*>(series.get())) ReleaseBuffer(constant->dummy);
+  for (const SeriesMap* map : {&chart.Data, &chart.LogData}) {
+    for (auto& [name, series] : *map) {
+      if (auto* values = dynamic_cast<DataSeriesArr*>(series.get())) ReleaseBuffer(*values);
+      if (auto* constant = dynamic_cast<DataSeriesConst*>(series.get())) ReleaseBuffer(constant->dummy);
+    }
   }
   korvo::DumpErr();
 }

@@ -16,7 +16,7 @@ namespace graph {
 void CarryIsolation(const Chart& old, Chart& fresh);
 
 // Deletes the vertex arrays of chart's plots and the buffers of its series
-// and forgets them (names 0, nothing generated). Needs a current GL context.
+// and of their log copies, and forgets them (names 0, nothing generated). Needs a current GL context.
 void ReleaseChart(Chart& chart);
 
 }  // namespace graph

@@ -9,6 +9,7 @@ std::span<const korvo::JsonField<ViewConfig>> JsonFields(const ViewConfig*) {
       Field<&ViewConfig::Fit>("Fit"),   Field<&ViewConfig::XMin>("XMin"), Field<&ViewConfig::XMax>("XMax"),
       Field<&ViewConfig::YMin>("YMin"), Field<&ViewConfig::YMax>("YMax"), Field<&ViewConfig::Readout>("Readout"),
       Field<&ViewConfig::Legend>("Legend"),
+      Field<&ViewConfig::LogX>("LogX"), Field<&ViewConfig::LogY>("LogY"),
   };
   return fields;
 }

@@ -20,6 +20,10 @@ struct ViewConfig {
   float YMax = 1;
   bool Readout = false;  // start with the value readout on
   bool Legend = false;   // start with the legend on
+  // Start with a logarithmic x or y axis; its range above is then one of
+  // values (log10 taken), or, when its minimum is not above 0, fitted.
+  bool LogX = false;
+  bool LogY = false;
 };
 
 // Field table for the event decoder (korvo/json.h).

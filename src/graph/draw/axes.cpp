@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "graph/draw/log_axis.h"
 #include "graph/draw/seglines.h"
 
 // Labels show grid positions as accumulated in single precision; evaluating
@@ -241,6 +242,19 @@ int AppendAxis(const AxisPlan& plan, GuardCount& count, std::vector<float>& out)
   return trips;
 }
 
+// A logarithmic axis in the plan's place: its ticks are few enough by
+// construction that no guard is needed, and the guard of a linear axis
+// beside it does not count them.
+int AppendLogTicks(float min, float max, const AxisPlan& plan, GuardCount& count, std::vector<float>& out) {
+  const std::size_t begin = out.size();
+  AppendLogAxis(min, max,
+                {plan.horizontal, plan.majorlow, plan.majorhigh, plan.minorlow, plan.minorhigh, plan.labelacross,
+                 plan.labelscale},
+                out);
+  count.uncounted += out.size() - begin;
+  return 0;
+}
+
 }  // namespace
 
 int Axis2D::Lines(std::vector<float>& out) const {
@@ -252,7 +266,7 @@ int Axis2D::Lines(std::vector<float>& out) const {
   AppendSegment(minx, miny, maxx, miny, out);
   const float incx = gridstep(maxx - minx);
   GuardCount count;
-  int trips = AppendAxis({.horizontal = true,
+  const AxisPlan xplan{.horizontal = true,
               .start = StartPosition(minx, incx),
               .inc = incx,
               .end = (incx + incx) + maxx,
@@ -262,14 +276,14 @@ int Axis2D::Lines(std::vector<float>& out) const {
               .minorhigh = miny + vsy / 40,
               .labelacross = miny + vsy / 20 + vsy / 100,
               .labelscale = labelscale,
-              .guard = kXGuard},
-             count, out);
+              .guard = kXGuard};
+  int trips = logx ? AppendLogTicks(minx, maxx, xplan, count, out) : AppendAxis(xplan, count, out);
 
   // The y axis is drawn even when the x part was cut short.
   const float incy = gridstep(maxy - miny);
   const float starty = StartPosition(miny, incy);
   AppendSegment(minx, miny, minx, maxy, out);
-  trips += AppendAxis({.horizontal = false,
+  const AxisPlan yplan{.horizontal = false,
               .start = starty,
               .inc = incy,
               .end = (incy + incy) + maxy,
@@ -279,8 +293,8 @@ int Axis2D::Lines(std::vector<float>& out) const {
               .minorhigh = minx + vsx / 40,
               .labelacross = minx + 2 * vsx / 20 + vsx / 100,
               .labelscale = labelscale,
-              .guard = kWholeGuard},
-             count, out);
+              .guard = kWholeGuard};
+  trips += logy ? AppendLogTicks(miny, maxy, yplan, count, out) : AppendAxis(yplan, count, out);
   return trips;
 }
 

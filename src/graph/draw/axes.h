@@ -26,6 +26,10 @@ using Triple = std::array<float, 3>;
 // The visible range in chart coordinates.
 struct Axis2D {
   float minx, maxx, miny, maxy;
+  // A logarithmic axis: its range holds log10 values, and it is drawn by
+  // AppendLogAxis (log_axis.h) without a length guard; the guard of a
+  // linear axis beside it leaves the log axis's floats out.
+  bool logx = false, logy = false;
 
   // Clears out and fills it with both axes: base lines, ticks and labels,
   // six floats per segment. Reuse out across frames to keep its storage.

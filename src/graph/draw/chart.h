@@ -28,6 +28,9 @@ struct Chart {
   std::vector<Plot> Plots;  // in file order: drawing and pick-id order
   ChartView View = NewChartView();
   ViewConfig ViewSetup;  // the configuration's View record: how the view starts
+  // Copies of series for log axes, by the name of their series
+  // (log_series.h); empty until an axis becomes logarithmic.
+  SeriesMap LogData;
 
   // Draws the visible plots whose style the pipeline's current stage lists
   // as a material, in list order, with View's transform and each plot's

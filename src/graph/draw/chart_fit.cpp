@@ -18,7 +18,7 @@ constexpr float kSmallestHalfSide = 1.0f / 256;
 FiniteRange RangeOf(const Plot& plot, const SeriesMap& data, size_t k) {
   FiniteRange range;
   if (k >= plot.Values.size()) return range;
-  if (auto found = data.find(plot.Values[k]); found != data.end()) return found->second->Range();
+  if (const DataSeries* series = DrawnSeries(plot, data, k)) return series->Range();
   range.Add(0.0f);
   return range;
 }

@@ -12,7 +12,8 @@
 
 namespace graph {
 
-// The extent of a plot from the ranges of the series its channels name:
+// The extent of a plot from the ranges of the series its channels draw
+// (DrawnSeries: on a log axis the copy's log10 values):
 // X and Y (candles: X widened by half the largest body width |S|, and Y
 // over Y, CY, MinY and MaxY), Z; scatter squares add their largest half
 // side S, at least 1/256, at most 0.8, as a margin. A channel naming no

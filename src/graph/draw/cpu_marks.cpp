@@ -29,13 +29,13 @@ using Channel = CpuMarks::Channel;
 // earlier channel did (plots share series; a buffer is mapped once).
 bool MapChannel(const Plot& plot, const SeriesMap& data, size_t k, Channel& channel,
                 std::vector<std::pair<GLuint, const float*>>& mapped) {
-  auto found = data.find(plot.Values[k]);
-  if (found == data.end()) return true;  // the attribute reads 0
-  if (const auto* constant = dynamic_cast<const DataSeriesConst*>(found->second.get())) {
+  const DataSeries* series = DrawnSeries(plot, data, k);
+  if (series == nullptr) return true;  // the attribute reads 0
+  if (const auto* constant = dynamic_cast<const DataSeriesConst*>(series)) {
     channel.constant = constant->value;
     return true;
   }
-  const auto* values = dynamic_cast<const DataSeriesArr*>(found->second.get());
+  const auto* values = dynamic_cast<const DataSeriesArr*>(series);
   if (values == nullptr || !values->vboGenerated || values->uploaded < plot.NumData) return false;
   if (values->uploaded == 0) return true;
   auto at = std::find_if(mapped.begin(), mapped.end(), [&](const auto& entry) { return entry.first == values->vbo; });

@@ -37,7 +37,9 @@ void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, i
   scene.pipeline.SetLineWidth(2.0f);
   scene.axesvao.Bind();
   glUniformMatrix4fv(scene.pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
-  const bool cutShort = Axes(view).Lines(scene.axesdata) > 0;
+  Axis2D visible = Axes(view);
+  visible.logx = scene.logAxes.x, visible.logy = scene.logAxes.y;
+  const bool cutShort = visible.Lines(scene.axesdata) > 0;
   if (cutShort && !scene.axesCutShort) korvo::Println(kAxesGuardMessage);
   scene.axesCutShort = cutShort;
   // A failed upload leaves the previous lines; they are drawn all the same.
@@ -90,6 +92,7 @@ void KeepFreedMemory() {
 void DrawFrame(Scene& scene, const ChartView& view, int dimx, int dimy) {
   Transform graphxfrm = view.GraphXfrm();
   scene.chart.View = view;
+  SyncLogAxes(scene.chart, scene.logAxes);
 
   // Each stage is entered with the window's viewport: staging's own would
   // make stage 0's next clear cover all 4096 x 4096 pixels.

@@ -9,6 +9,7 @@
 #include "graph/draw/chart.h"
 #include "graph/draw/hover.h"
 #include "graph/draw/legend.h"
+#include "graph/draw/log_series.h"
 #include "graph/draw/plot_paths.h"
 #include "graph/draw/readout.h"
 #include "graph/view/view.h"
@@ -33,6 +34,7 @@ struct Scene {
   Hover hover;        // the values under the cursor, drawn below the readout
   Legend legend;      // the plots' names and colours, drawn over the readout
   BoxOutline boxoutline;  // the box zoom's rectangle while it is dragged, drawn over the axes
+  LogAxes logAxes;    // which axes are logarithmic (log_series.h)
 };
 
 // A scene ready for frames of an empty chart: the axes' vertex array, 2D
@@ -58,7 +60,8 @@ void KeepFreedMemory();
 // Draws one frame through the pipeline's stages into the window's back
 // buffer: scatter plots (stage 0, which clears staging), line plots,
 // candles, the axes, then the copy of staging's colour to the window. view
-// is copied into the chart first; dimx and dimy are the framebuffer size.
+// is copied into the chart first and its plots pointed at the series of
+// scene.logAxes (SyncLogAxes); dimx and dimy are the framebuffer size.
 // Prints "x axis generation went wrong" when the axes are cut short and
 // were not in the frame before, so a degenerate view says so once, not in
 // every frame. The caller swaps buffers. Needs a current GL context.

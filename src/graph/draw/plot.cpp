@@ -21,6 +21,13 @@ constexpr GLuint kConstantDivisor = 4294967295u;
 
 uint64_t uidcount() { return nextuid; }
 
+const DataSeries* DrawnSeries(const Plot& plot, const SeriesMap& data, size_t k) {
+  if (k < plot.drawn.size() && plot.drawn[k] != nullptr) return plot.drawn[k];
+  if (k >= plot.Values.size()) return nullptr;
+  auto found = data.find(plot.Values[k]);
+  return found == data.end() ? nullptr : found->second.get();
+}
+
 void Plot::SetupVAO(SeriesMap& data) {
   if (vaoGenerated) return;
   instanced = Style == "Scatter" || Style == "Candle";

@@ -29,6 +29,9 @@ struct Plot {
   std::array<float, 3> ColorShift{};  // added to 1 to scale red, green, blue
   bool Hide = false;                  // hidden plots are not drawn
   bool outOfMemory = false;           // a series it names found no memory for its upload: no points
+  // By channel, the series drawn in place of the named one (a log axis's
+  // copy, log_series.h); empty, or null entries, where the named one is.
+  std::vector<const DataSeries*> drawn;
 
   // Prepares the plot once (later calls do nothing): makes the buffers of
   // the series it names, its vertex array with channel k at attribute k + 1
@@ -47,6 +50,10 @@ struct Plot {
   // and the program of the plot's stage in use.
   void Draw() const;
 };
+
+// The series channel k of plot is drawn from: plot.drawn[k] when set, else
+// the series its name stands for in data; null when there is none.
+const DataSeries* DrawnSeries(const Plot& plot, const SeriesMap& data, size_t k);
 
 // The next free pick identifier. It starts at 1 and only SetupVAO advances
 // it, so plots set up in file order take consecutive ranges.

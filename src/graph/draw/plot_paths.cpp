@@ -14,9 +14,7 @@ constexpr size_t kX = 0;
 constexpr size_t kSize = 3;
 
 const DataSeries* SeriesOf(const Plot& plot, const SeriesMap& data, size_t channel) {
-  if (channel >= plot.Values.size()) return nullptr;
-  auto found = data.find(plot.Values[channel]);
-  return found == data.end() ? nullptr : found->second.get();
+  return DrawnSeries(plot, data, channel);
 }
 
 // The largest size and the largest size's magnitude a plot's points take;

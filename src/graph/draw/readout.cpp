@@ -95,7 +95,12 @@ ReadoutMark MarkOf(const Chart& chart, int64_t plotid, int64_t offset) {
   if (plot.Style == "Candle") shown.insert(shown.end(), {kCY, kMinY, kMaxY});
   std::vector<float> values;
   for (size_t k : shown) values.push_back(ValueOf(chart, plot, k, offset));
-  return {Vec3{values[0], values[1], ValueOf(chart, plot, kZ, offset)}, ReadoutLines(plot.Name, offset, values)};
+  auto drawn = [&](size_t k) {
+    const DataSeries* series = DrawnSeries(plot, chart.Data, k);
+    return series == nullptr ? 0.0f : series->ValueAt(uint64_t(offset));
+  };
+  return {Vec3{drawn(kX), drawn(kY), ValueOf(chart, plot, kZ, offset)}, ReadoutLines(plot.Name, offset, values),
+          plotid, offset};
 }
 
 void ReadoutVertices(const ReadoutMark& mark, const Transform& graphxfrm, int dimx, int dimy, std::vector<float>& out) {

@@ -34,6 +34,7 @@ inline constexpr int kReadoutCrossArm = 10;    // pixels from the cross's centre
 struct ReadoutMark {
   Vec3 position;
   std::vector<std::string> lines;
+  int64_t plot = -1, offset = -1;  // the point marked, so that it can be marked again
 };
 
 // What the readout keeps across frames.
@@ -57,8 +58,9 @@ std::string Capitals(const std::string& text);
 // X, Y and (candles) CY, MinY, MaxY in that order.
 std::vector<std::string> ReadoutLines(const std::string& name, int64_t index, const std::vector<float>& values);
 
-// The mark of point offset of plot plotid: its X, Y, Z and the text, the
-// values read from the series (a channel naming no series reads 0).
+// The mark of point offset of plot plotid: its X, Y, Z as drawn (on a log
+// axis log10 of the value, DrawnSeries) and the text, the values read from
+// the series as loaded (a channel naming no series reads 0).
 // Needs a current GL context (values are read back from their buffers).
 ReadoutMark MarkOf(const Chart& chart, int64_t plotid, int64_t offset);
 
