@@ -74,6 +74,7 @@ Chart BuildChart(const Config& config, SeriesMap data) {
     plot.SetupVAO(chart.Data);
     plot.Name = plotConfig.Name;
     plot.ColorShift = ColorShiftFor(shifts.Next(), plotConfig.RandomizeColor);
+    plot.Hide = plotConfig.Hidden;
     chart.Plots.push_back(std::move(plot));
   }
   return chart;
