@@ -100,7 +100,7 @@ std::vector<ConfigCase> ConfigCases() {
        "CSVSources[0].Comment: expected one character"},
       {"missing one string", R"({"CSVSources": [{"Missing": "NA"}]})",
        "CSVSources[0].Missing: expected an array, got string"},
-      {"hidden a string", R"({"Plots": [{"Hidden": "yes"}]})", "Plots[0].Hidden: expected a boolean, got string"},
+      {"hidden a string", R"({"Plots": [{"Hidden": "yes"}]})", "Plots[0].Hidden: expected true or false, got string"},
       {"plots an object", R"({"Plots": {}})", "Plots: expected an array, got object"},
       {"style a boolean", R"({"Plots": [{"Style": true}]})", "Plots[0].Style: expected a string, got boolean"},
       {"channel an object", R"({"Plots": [{"X": {"a": 1}}]})", "Plots[0].X: expected a string, got object"},

@@ -71,6 +71,9 @@ std::pair<size_t, size_t> Consistency(const CsvDialect& dialect, const std::vect
   return best;
 }
 
+// A stray word among many numbers still leaves a column of numbers.
+bool IsNumberColumn(size_t numbers, size_t texts) { return numbers > 0 && texts * 9 <= numbers; }
+
 }  // namespace
 
 const std::vector<std::string>& DetectMissing() {
@@ -104,14 +107,14 @@ DataLayout DetectDataLayout(std::string_view text, bool complete) {
     for (size_t k = 0; k < rows[0].size() && !layout.header; ++k) {
       float value;
       if (KindOf(dialect, rows[0][k], value) != Kind::Text) continue;
-      bool numbersBelow = false, textBelow = false;
+      size_t numbers = 0, texts = 0;
       for (size_t r = 1; r < rows.size(); ++r) {
         if (k >= rows[r].size()) continue;
         Kind kind = KindOf(dialect, rows[r][k], value);
-        numbersBelow |= kind == Kind::Number;
-        textBelow |= kind == Kind::Text;
+        numbers += kind == Kind::Number;
+        texts += kind == Kind::Text;
       }
-      layout.header = numbersBelow && !textBelow;
+      layout.header = IsNumberColumn(numbers, texts);
     }
   }
   std::vector<std::string> names;
@@ -145,8 +148,7 @@ DataLayout DetectDataLayout(std::string_view text, bool complete) {
       last = value;
       column.values.push_back(value);
     }
-    // A stray word among many numbers still leaves a column of numbers.
-    column.numeric = numbers > 0 && texts * 9 <= numbers;
+    column.numeric = IsNumberColumn(numbers, texts);
     column.neverDecreases = column.numeric && !decreased;
     if (!column.numeric) column.values.clear();
   }

@@ -38,7 +38,8 @@ const std::vector<std::string>& DetectMissing();
 // one of comma, tab, semicolon, '|' and runs of blanks that splits most
 // lines into one number of fields, at least two (ties: in that order); no
 // such one gives one column. The first line is a header when one of its
-// fields is not a number while the lines after it hold numbers there; its
+// fields is not a number while the lines after it hold numbers there (at
+// most one word in ten numbers, as for a column of numbers); its
 // names are trimmed and unquoted, an empty or repeated name is "col<k>";
 // without a header the names are col0, col1, ...
 DataLayout DetectDataLayout(std::string_view text, bool complete);

@@ -1,7 +1,8 @@
 // The palette: six hues of a set designed for colour-vision deficiencies,
-// then white, a pale cyan and a pink, all bright enough for a black
-// background. The dark blue of that set is left out: on black it is hard to
-// see.
+// then white, and three more chosen to stay apart from those (at least 16
+// CIELAB units between any two, in normal vision and in simulated protan,
+// deutan and tritan vision), all bright enough for a black background. The
+// dark blue of that set is left out: on black it is hard to see.
 #include "graph/data/palette.h"
 
 namespace graph {
@@ -16,9 +17,9 @@ constexpr PaletteColor kPalette[kPaletteSize] = {
     {0xCC / 255.0f, 0x79 / 255.0f, 0xA7 / 255.0f},  // reddish purple
     {0xD5 / 255.0f, 0x5E / 255.0f, 0x00 / 255.0f},  // vermilion
     {1.0f, 1.0f, 1.0f},                             // white
-    {0x99 / 255.0f, 0xDD / 255.0f, 0xFF / 255.0f},  // pale cyan
-    {0xFF / 255.0f, 0xAA / 255.0f, 0xBB / 255.0f},  // pink
-    {0xBB / 255.0f, 0xCC / 255.0f, 0x33 / 255.0f},  // pear
+    {0x33 / 255.0f, 0xFF / 255.0f, 0x99 / 255.0f},  // spring green
+    {0x99 / 255.0f, 0x66 / 255.0f, 0xFF / 255.0f},  // violet
+    {0x99 / 255.0f, 0xCC / 255.0f, 0x66 / 255.0f},  // light olive
 };
 
 }  // namespace
