@@ -18,11 +18,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // Blanks that may stand around a field: a tab is none when it separates.
 bool IsPad(const CsvDialect& dialect, char c) { return c == ' ' || (c == '\t' && dialect.separator != '\t'); }
 
-const char* SkipBlanks(const char* p, const char* end) {
-  while (p != end && IsBlank(*p)) ++p;
-  return p;
-}
-
 const char* FindSeparator(const CsvDialect& dialect, const char* p, const char* end) {
   if (dialect.blanks) {
     while (p != end && !IsBlank(*p)) ++p;
@@ -73,19 +68,6 @@ korvo::Status CheckCsvDialects(const Config& config) {
       return korvo::Fail(place + "Comment: expected one character");
   }
   return {};
-}
-
-const char* FirstFieldStart(const CsvDialect& dialect, const char* line, const char* end) {
-  if (!dialect.blanks) return line;
-  const char* p = SkipBlanks(line, end);
-  return p == end ? nullptr : p;
-}
-
-const char* NextFieldStart(const CsvDialect& dialect, const char* fieldEnd, const char* end) {
-  if (fieldEnd == end) return nullptr;
-  if (!dialect.blanks) return fieldEnd + 1;
-  const char* p = SkipBlanks(fieldEnd, end);
-  return p == end ? nullptr : p;
 }
 
 SplitFieldResult SplitField(const CsvDialect& dialect, const char* field, const char* end, std::string& scratch) {

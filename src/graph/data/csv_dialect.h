@@ -52,11 +52,28 @@ struct SplitFieldResult {
   bool broken = false;
 };
 
+// Skips spaces and tabs from p.
+inline const char* SkipBlanks(const char* p, const char* end) {
+  while (p != end && (*p == ' ' || *p == '\t')) ++p;
+  return p;
+}
+
 // Where the first field of [line, end) starts, or nullptr when the line has
-// no field (blanks mode: only blanks).
-const char* FirstFieldStart(const CsvDialect& dialect, const char* line, const char* end);
+// no field (blanks mode: only blanks). Inline, as the next: the loader
+// calls them once per field.
+inline const char* FirstFieldStart(const CsvDialect& dialect, const char* line, const char* end) {
+  if (!dialect.blanks) return line;
+  const char* p = SkipBlanks(line, end);
+  return p == end ? nullptr : p;
+}
+
 // Where the field after the one ending at fieldEnd starts, or nullptr.
-const char* NextFieldStart(const CsvDialect& dialect, const char* fieldEnd, const char* end);
+inline const char* NextFieldStart(const CsvDialect& dialect, const char* fieldEnd, const char* end) {
+  if (fieldEnd == end) return nullptr;
+  if (!dialect.blanks) return fieldEnd + 1;
+  const char* p = SkipBlanks(fieldEnd, end);
+  return p == end ? nullptr : p;
+}
 // Splits the field that starts at field; scratch holds unescaped content.
 SplitFieldResult SplitField(const CsvDialect& dialect, const char* field, const char* end, std::string& scratch);
 

@@ -45,6 +45,7 @@ std::vector<std::string> Fields(const CsvDialect& dialect, std::string_view line
   const char* end = line.data() + line.size();
   for (const char* field = FirstFieldStart(dialect, line.data(), end); field != nullptr;) {
     SplitFieldResult split = SplitField(dialect, field, end, scratch);
+    // A broken quoted field is never a number: it stands as a lone quote.
     fields.emplace_back(split.broken ? std::string_view("\"") : std::string_view(split.first, split.last - split.first));
     field = NextFieldStart(dialect, split.end, end);
   }
