@@ -33,14 +33,14 @@ struct Candles {
 };
 
 // The first set of open, high, low and close columns of numbers that share
-// a prefix, x not among them.
-std::optional<Candles> FindCandles(const DataLayout& layout, std::optional<size_t> x) {
+// a prefix.
+std::optional<Candles> FindCandles(const DataLayout& layout) {
   const char* kParts[] = {"open", "high", "low", "close"};
   std::map<std::string, std::array<std::optional<size_t>, 4>> byPrefix;
   std::vector<std::string> order;
   for (size_t k = 0; k < layout.columns.size(); ++k) {
     const DetectedColumn& column = layout.columns[k];
-    if (!column.numeric || k == x) continue;
+    if (!column.numeric) continue;
     std::string lower = Lower(column.name);
     for (size_t part = 0; part < 4; ++part) {
       std::string_view suffix = kParts[part];
@@ -102,10 +102,16 @@ class ChartMaker {
       names.insert(source.ColumnNames.back());
     }
 
+    // Candles first: a price column that happens not to fall in the lines
+    // seen is no X.
+    std::optional<Candles> candles = FindCandles(layout);
+    auto inCandles = [&candles](size_t k) {
+      return candles && (k == candles->open || k == candles->high || k == candles->low || k == candles->close);
+    };
     std::optional<size_t> x;
     if (numeric.size() >= 2)
       for (size_t k : numeric)
-        if (layout.columns[k].neverDecreases) {
+        if (layout.columns[k].neverDecreases && !inCandles(k)) {
           x = k;
           break;
         }
@@ -121,7 +127,6 @@ class ChartMaker {
     }
     config_.CSVSources.push_back(std::move(source));
 
-    std::optional<Candles> candles = FindCandles(layout, x);
     if (candles) {
       PlotConfig plot;
       plot.Name = prefix + (candles->prefix.empty() ? "candles" : candles->prefix);
@@ -136,8 +141,7 @@ class ChartMaker {
       config_.Plots.push_back(std::move(plot));
     }
     for (size_t k : numeric) {
-      if (k == x || (candles && (k == candles->open || k == candles->high || k == candles->low || k == candles->close)))
-        continue;
+      if (k == x || inCandles(k)) continue;
       PlotConfig plot;
       plot.Name = config_.CSVSources.back().ColumnNames[k];
       plot.Style = "Line";

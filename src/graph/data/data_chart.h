@@ -23,7 +23,8 @@ struct DataFileLayout {
 //   Comment; columns of numbers get series (named by the file's base name
 //   and ':' first when there are several files), other columns are skipped;
 // - X is the first column of numbers that never decreases, when there is
-//   another column of numbers; else the line number (a RowName series);
+//   another column of numbers, and that is none of the candle columns
+//   below; else the line number (a RowName series);
 // - every other column of numbers is a "Line" plot in the palette's next
 //   colour (palette.h); columns named open, high, low and close (any letter
 //   case, after one common prefix) make one "Candle" plot instead, of body
