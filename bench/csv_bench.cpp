@@ -39,11 +39,18 @@ struct BenchFile {
   size_t columns;
   size_t lines;
   std::string textPath;  // the plain text, when path holds it compressed
+  char separator = ',';
+  bool header = false;  // a header line of names first
 };
 
 const BenchFile wideFile{"/tmp/csv_bench_wide_" + std::to_string(getpid()) + ".csv", 5, 5'000'000, {}};
 const BenchFile narrowFile{"/tmp/csv_bench_narrow_" + std::to_string(getpid()) + ".csv", 2, 20'000'000, {}};
 const BenchFile wideGzipFile{wideFile.path + ".gz", 5, 5'000'000, wideFile.path};
+// The wide file's lines with tabs, under a header: what a data file opened
+// directly is loaded with (its detected Header, Separator, Missing and
+// Comment).
+const BenchFile wideHeaderTabFile{"/tmp/csv_bench_wide_header_" + std::to_string(getpid()) + ".tsv", 5, 5'000'000,
+                                  {}, '\t', true};
 
 // Writes the compressed twin of a generated file.
 void Compress(const BenchFile& file) {
@@ -74,20 +81,22 @@ void AppendFixed(std::string& out, long whole, long fraction, int fractionDigits
 void Generate(const BenchFile& file) {
   std::mt19937_64 random(42);
   std::FILE* out = std::fopen(file.path.c_str(), "wb");
-  std::string block;
+  std::string block = file.header ? "when\tsmall\tcount\tlarge\tlevel\n" : "";
+  const char separator = file.separator;
   for (size_t line = 0; line < file.lines; ++line) {
     long r = static_cast<long>(random() >> 1);
     if (file.columns == 5) {
       AppendFixed(block, r % 100000, (r >> 17) % 1000000, 6);
-      block += ",-0.000";
+      block += separator;
+      block += "-0.000";
       AppendInt(block, (r >> 37) % 900000 + 100000);
-      block += ',';
+      block += separator;
       AppendInt(block, (r >> 13) % 1000000);
-      block += ',';
+      block += separator;
       AppendFixed(block, (r >> 23) % 9 + 1, (r >> 29) % 100000, 5);
       block += 'e';
       AppendInt(block, (r >> 47) % 19 - 9);
-      block += ',';
+      block += separator;
       AppendInt(block, (r >> 53) % 100);
     } else {
       AppendFixed(block, r % 10000, (r >> 17) % 10000, 4);
@@ -134,10 +143,25 @@ graph::SeriesMap LoadWithAddToChart(const std::string& path, size_t columns) {
   return data;
 }
 
-graph::SeriesMap LoadOnOneThread(const std::string& path, size_t columns) {
+// The source a data file opened directly gets for the header-and-tab file.
+graph::CSVSource DetectedSource(const std::string& path) {
   graph::CSVSource source;
   source.Filename = path;
-  for (size_t k = 0; k < columns; ++k) source.ColumnNames.push_back("c" + std::to_string(k));
+  source.Header = true;
+  source.Separator = "\t";
+  source.Missing = {"", "NA", "null", "-"};
+  source.Comment = "#";
+  return source;
+}
+
+graph::SeriesMap LoadDetected(const std::string& path) {
+  graph::SeriesMap data;
+  if (!DetectedSource(path).addToChart(data)) std::abort();
+  return data;
+}
+
+graph::SeriesMap LoadOnOneThread(const graph::CSVSource& source) {
+  const std::string& path = source.Filename;
   graph::SeriesMap data;
   int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) std::abort();
@@ -145,6 +169,13 @@ graph::SeriesMap LoadOnOneThread(const std::string& path, size_t columns) {
   graph::FileReader reader(descriptor);
   graph::LoadCsv(source, reader, data);
   return data;
+}
+
+graph::SeriesMap LoadOnOneThread(const std::string& path, size_t columns) {
+  graph::CSVSource source;
+  source.Filename = path;
+  for (size_t k = 0; k < columns; ++k) source.ColumnNames.push_back("c" + std::to_string(k));
+  return LoadOnOneThread(source);
 }
 
 // What a first loader looks like: read lines, split them, convert each field.
@@ -168,6 +199,12 @@ std::vector<std::vector<float>> LoadNaively(const std::string& path, size_t colu
 void BM_AddToChart_Wide(benchmark::State& state) {
   Measure(state, wideFile, [](const std::string& path) { return LoadWithAddToChart(path, 5); });
 }
+void BM_AddToChart_WideHeaderTab(benchmark::State& state) {
+  Measure(state, wideHeaderTabFile, [](const std::string& path) { return LoadDetected(path); });
+}
+void BM_SingleThread_WideHeaderTab(benchmark::State& state) {
+  Measure(state, wideHeaderTabFile, [](const std::string& path) { return LoadOnOneThread(DetectedSource(path)); });
+}
 void BM_AddToChart_WideGzip(benchmark::State& state) {
   Measure(state, wideGzipFile, [](const std::string& path) { return LoadWithAddToChart(path, 5); });
 }
@@ -188,6 +225,8 @@ void BM_Naive_Narrow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AddToChart_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AddToChart_WideHeaderTab)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SingleThread_WideHeaderTab)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AddToChart_WideGzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SingleThread_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Naive_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -201,6 +240,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Generate(wideFile);
   Generate(narrowFile);
+  Generate(wideHeaderTabFile);
   Compress(wideGzipFile);
   // Written back to disk before any load: hundreds of megabytes of dirty
   // pages would otherwise be flushed by the kernel during the first loads,
@@ -215,5 +255,6 @@ int main(int argc, char** argv) {
   std::remove(wideFile.path.c_str());
   std::remove(narrowFile.path.c_str());
   std::remove(wideGzipFile.path.c_str());
+  std::remove(wideHeaderTabFile.path.c_str());
   return 0;
 }

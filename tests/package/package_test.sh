@@ -2,8 +2,10 @@
 # Builds the Debian package from a build folder into a scratch folder,
 # unpacks it into a temporary root and checks what a user gets: the package's
 # name, version, architecture and library dependencies, exactly the files
-# installed, an installed binary that runs, a manual page that formats without
-# warnings and lists every control of the README, and a valid desktop entry.
+# installed (the examples and a copyright file among them), an installed
+# binary that runs and opens an installed example, a compressed manual page
+# that formats without warnings and lists every control of the README, and a
+# valid desktop entry offered for CSV and TSV files.
 #   package_test.sh <build> <source> <version>
 set -euo pipefail
 build=$1
@@ -63,12 +65,25 @@ done < <(objdump -p "$bin" | awk '$1 == "NEEDED" { print $2 }')
 expected="usr/bin/tarnel
 usr/share/applications/tarnel.desktop
 usr/share/doc/tarnel/README.md
+usr/share/doc/tarnel/copyright
 usr/share/doc/tarnel/docs/demo.png
-usr/share/man/man1/tarnel.1"
+usr/share/doc/tarnel/examples/demo/chart.json
+usr/share/doc/tarnel/examples/demo/cloud.csv
+usr/share/doc/tarnel/examples/demo/prices.csv
+usr/share/man/man1/tarnel.1.gz"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/ /')"
 [ -x "$bin" ] || fail "usr/bin/tarnel is not executable"
 cmp -s "$root/usr/share/doc/tarnel/README.md" "$source/README.md" || fail "the installed README is not the project's"
+doc="$root/usr/share/doc/tarnel"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" ||
+  fail "the copyright file is not in the machine-readable format"
+# The README's commands run where the package puts things: no build folder.
+! grep -n 'build/tarnel\|build/demo' "$doc/README.md" || fail "the README names paths of a build folder"
+# The installed demo names its CSV files from the documentation folder.
+while read -r name; do
+  [ -f "$doc/$name" ] || fail "the installed demo names $name, which is not installed"
+done < <(grep -o '"Filename": *"[^"]*"' "$doc/examples/demo/chart.json" | sed 's/.*"\([^"]*\)"$/\1/')
 
 # ---- The installed binary runs ---------------------------------------------
 # Without a display, so that no window opens whatever the binary makes of
@@ -79,10 +94,19 @@ output=$(env -u DISPLAY "$bin" --version 2>&1) && status=0 || status=$?
 output=$(env -u DISPLAY "$bin" 2>&1) && status=0 || status=$?
 [[ "$output" == "Usage: "*"graphconfig.json" ]] && [ $status -eq 1 ] ||
   fail "without arguments: '$output' with status $status, expected the usage line and 1"
+# An installed example opened as a data file: its configuration is printed
+# without a display.
+output=$(cd "$doc" && env -u DISPLAY "$bin" --print-config examples/demo/prices.csv 2>&1) && status=0 || status=$?
+[[ "$output" == *'"Style": "Candle"'* ]] && [ $status -eq 0 ] ||
+  fail "--print-config on the installed prices: '$output' with status $status, expected candles and 0"
+help=$(env -u DISPLAY "$bin" --help 2>&1)
+[[ "$help" == *"FILE.csv"* && "$help" == *"man tarnel"* ]] ||
+  fail "--help does not name both ways to start: $help"
 
 # ---- Manual page --------------------------------------------------------------
-page="$root/usr/share/man/man1/tarnel.1"
-warnings=$(groff -man -ww -z "$page" 2>&1)
+page="$root/usr/share/man/man1/tarnel.1.gz"
+gzip -t "$page" || fail "the manual page is not compressed"
+warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || fail "groff warnings: $warnings"
 text=$(MANWIDTH=200 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.err" | col -b) || fail "man -l failed"
 [ ! -s "$scratch/man.err" ] || fail "man -l warnings: $(cat "$scratch/man.err")"
@@ -90,6 +114,7 @@ for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION "KEYS AND MOUSE" MESSAGES
   grep -q "^$section\$" <<<"$text" || fail "manual page lacks the section $section"
 done
 grep -q "tarnel $version" <<<"$text" || fail "manual page does not carry version $version"
+sed -n '/^EXAMPLE$/,/^[A-Z]/p' <<<"$text" | grep -q '"View": {"Fit": true}' || fail "the manual page's example does not start fitted"
 # Each input of the README's Controls table has its entry in the page.
 flat=$(tr -s '[:space:]' ' ' <<<"$text")
 controls=$(sed -n '/^## Controls/,/^## /p' "$source/README.md" | awk -F'|' 'NR > 4 && NF > 2 { gsub(/^ +| +$/, "", $2); print $2 }')
@@ -107,6 +132,8 @@ done < <(sed -n '/^## Exit status/,/^## /p' "$source/README.md" | awk -F'|' 'NR 
 entry="$root/usr/share/applications/tarnel.desktop"
 desktop-file-validate "$entry" || fail "desktop entry is not valid"
 grep -qx 'Exec=tarnel %f' "$entry" || fail "desktop entry does not open the file it is given with tarnel"
+grep -qx 'MimeType=text/csv;text/tab-separated-values;' "$entry" ||
+  fail "desktop entry is not offered for CSV and TSV files: $(grep MimeType "$entry")"
 
 if [ $failures -gt 0 ]; then
   echo "$failures failures"

@@ -39,14 +39,18 @@ TEST(Help, EveryControlAsTheReadmeTableSaysIt) {
 
 TEST(Help, UsageLineFirstThenOneLinePerControl) {
   const std::vector<std::string> lines = graph::HelpLines("./tarnel");
-  ASSERT_EQ(lines.size(), 2 + graph::ControlsHelp().size());
+  const size_t first = 6;  // the usage lines and the two ways to start
+  ASSERT_EQ(lines.size(), first + graph::ControlsHelp().size());
   EXPECT_EQ(lines[0], "Usage:  ./tarnel graphconfig.json");
   EXPECT_EQ(lines[1], "        ./tarnel --help | -h | --version");
-  EXPECT_EQ(lines[2].rfind("  W / S ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2], "        ./tarnel FILE.csv... | -");
+  EXPECT_EQ(lines[3], "        ./tarnel --print-config FILE.csv...");
+  EXPECT_NE(lines[5].find("man tarnel"), std::string::npos) << lines[5];
+  EXPECT_EQ(lines[first].rfind("  W / S ", 0), 0u) << lines[first];
   // Actions start in one column.
-  const size_t column = lines[2].find("move the chart down / up");
-  for (size_t i = 2; i < lines.size(); ++i)
-    EXPECT_EQ(lines[i].find(graph::ControlsHelp()[i - 2].action), column) << lines[i];
+  const size_t column = lines[first].find("move the chart down / up");
+  for (size_t i = first; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].find(graph::ControlsHelp()[i - first].action), column) << lines[i];
 }
 
 struct OptionCase {

@@ -43,8 +43,13 @@ const std::vector<ControlHelp>& ControlsHelp() {
 }
 
 std::vector<std::string> HelpLines(const std::string& program) {
-  std::vector<std::string> lines{"Usage:  " + program + " graphconfig.json",
-                                 "        " + program + " --help | -h | --version"};
+  std::vector<std::string> lines{
+      "Usage:  " + program + " graphconfig.json",
+      "        " + program + " --help | -h | --version",
+      "        " + program + " FILE.csv... | -",
+      "        " + program + " --print-config FILE.csv...",
+      "Start with data files (.csv .tsv .tab .txt .dat, also .gz; - reads standard input), opened as they are,",
+      "or with a chart configuration (JSON), described in man tarnel and the README."};
   size_t width = 0;
   for (const ControlHelp& control : ControlsHelp()) width = std::max(width, std::strlen(control.input));
   for (const ControlHelp& control : ControlsHelp()) {

@@ -21,6 +21,7 @@ namespace graph {
 LiveChart::LiveChart(std::string configfile, const Config& config, const Chart& chart, const ChartView& view,
                      std::function<void()> wake)
     : configfile_(std::move(configfile)),
+      startconfig_(configfile_.empty() ? config : Config{}),
       wake_(std::move(wake)),
       fitconfigured_(config.View.Fit),
       keepfitted_(config.View.Fit),
@@ -94,7 +95,8 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view,
     fitted_ = view;
   }
   if (presses.reload > 0 && !reloading_) {
-    if (korvo::Result<Config> config = ConfigFromFile(configfile_); !config) {
+    korvo::Result<Config> config = configfile_.empty() ? korvo::Result<Config>(startconfig_) : ConfigFromFile(configfile_);
+    if (!config) {
       korvo::Println(config.error().text);
     } else {
       reloadseries_ = LoadSeriesBeside(*config, wake_);

@@ -27,7 +27,8 @@ namespace graph {
 
 class LiveChart {
  public:
-  // configfile: the file R reads again; config and chart: what the run
+  // configfile: the file R reads again (empty: R reads the CSV files of
+  // config again, for a run on data files); config and chart: what the run
   // started with; view: the view it starts with. Starts following the
   // chart's followed files at once. wake is called from other threads when
   // a reload's files are read or a followed file gained lines, to wake a
@@ -69,6 +70,7 @@ class LiveChart {
   bool FinishReload(Scene& scene);
 
   std::string configfile_;
+  Config startconfig_;  // what R reads again without a configuration file
   std::function<void()> wake_;
   bool fitconfigured_;  // the configuration's View.Fit
   bool keepfitted_;     // followed data refits the view while it is the fitted one

@@ -21,6 +21,7 @@
 #include "graph/app/live.h"
 #include "graph/app/load_beside.h"
 #include "graph/app/log_keys.h"
+#include "graph/app/open_data.h"
 #include "graph/app/press_keys.h"
 #include "graph/app/quit_key.h"
 #include "graph/data/memory_budget.h"
@@ -77,10 +78,14 @@ int main(int argc, char** argv) {
   // memory fetched anew from the system.
   graph::KeepFreedMemory();
   if (std::optional<int> status = graph::AnswerInformationOption(argc, argv, TARNEL_VERSION)) return *status;
-  if (argc != 2) {
+  // A chart configuration, or data files opened as they are (open_data.h).
+  const graph::StartArguments start = graph::ClassifyArguments(argc, argv);
+  if (start.kind == graph::StartArguments::Kind::Usage) {
     Println("Usage: ", argc > 0 ? argv[0] : "", "graphconfig.json");
     return 1;
   }
+  if (start.kind == graph::StartArguments::Kind::PrintConfig) return korvo::ExitStatus(graph::PrintDataConfig(start.files));
+  const bool datafiles = start.kind == graph::StartArguments::Kind::DataFiles;
   if (std::optional<std::string> shortfall = graph::StartShortfall(graph::MemorySources::System())) {
     Println("Cannot start:", *shortfall);
     return 1;
@@ -93,7 +98,8 @@ int main(int argc, char** argv) {
   // be read is reported only once the window stands.
   flockfile(stdout);
   auto wakeup = std::make_shared<graph::Wakeup>();
-  graph::ChartLoading loading = graph::LoadChartBeside(argv[1], [wakeup] { wakeup->Ring(); });
+  graph::ChartLoading loading = datafiles ? graph::LoadDataBeside(start.files, [wakeup] { wakeup->Ring(); })
+                                          : graph::LoadChartBeside(argv[1], [wakeup] { wakeup->Ring(); });
   // The failure lines say what GLFW found wrong.
   graph::CatchGlfwErrors();
   if (!glfwInit()) FailStartUp(graph::WithGlfwCause("Cannot start GLFW", "no display?"));
@@ -135,7 +141,7 @@ int main(int argc, char** argv) {
   graph::MouseState mouse;
   graph::Navigation navigation(view);
   graph::DrawnFrame drawn;
-  graph::LiveChart live(argv[1], *config, scene.chart, view, [] { glfwPostEmptyEvent(); });
+  graph::LiveChart live(datafiles ? "" : argv[1], *config, scene.chart, view, [] { glfwPostEmptyEvent(); });
   // Q ends a long pass over the points drawn on the CPU; that frame is not
   // shown.
   graph::QuitKey quitkey(win);

@@ -1,6 +1,8 @@
 // Decoding the chart configuration file into its records.
 #include "graph/data/config.h"
 
+#include "graph/data/csv_dialect.h"
+
 namespace graph {
 
 using korvo::Field;
@@ -10,6 +12,8 @@ std::span<const korvo::JsonField<CSVSource>> JsonFields(const CSVSource*) {
       Field<&CSVSource::Filename>("Filename"), Field<&CSVSource::ColumnNames>("ColumnNames"),
       Field<&CSVSource::RowName>("RowName"),   Field<&CSVSource::SkipRows>("SkipRows"),
       Field<&CSVSource::RowOffset>("RowOffset"), Field<&CSVSource::Follow>("Follow"),
+      Field<&CSVSource::Header>("Header"), Field<&CSVSource::Separator>("Separator"),
+      Field<&CSVSource::Missing>("Missing"), Field<&CSVSource::Comment>("Comment"),
   };
   return fields;
 }
@@ -31,7 +35,7 @@ std::span<const korvo::JsonField<PlotConfig>> JsonFields(const PlotConfig*) {
       Field<&PlotConfig::R>("R"),       Field<&PlotConfig::G>("G"),
       Field<&PlotConfig::B>("B"),       Field<&PlotConfig::A>("A"),
       Field<&PlotConfig::CY>("CY"),     Field<&PlotConfig::MinY>("MinY"),
-      Field<&PlotConfig::MaxY>("MaxY"),
+      Field<&PlotConfig::MaxY>("MaxY"), Field<&PlotConfig::Hidden>("Hidden"),
   };
   return fields;
 }
@@ -53,6 +57,7 @@ korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& fil
   auto config = korvo::DecodeJsonEvents<Config>(text, filename);
   if (!config) return config;
   if (auto checked = CheckViewConfig(config->View); !checked) return korvo::Fail(filename + ": " + checked.error().text);
+  if (auto checked = CheckCsvDialects(*config); !checked) return korvo::Fail(filename + ": " + checked.error().text);
   return config;
 }
 

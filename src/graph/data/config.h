@@ -25,6 +25,11 @@ struct CSVSource {
   int64_t SkipRows = 0;                  // lines skipped at the start of the file
   float RowOffset = 0;
   bool Follow = false;  // watch the file and read what is appended (follow.h)
+  // How the text is read (csv_dialect.h); absent, as described above.
+  bool Header = false;               // names from the first line after SkipRows
+  std::string Separator;             // one character or "blanks"; "" is a comma, unquoted
+  std::vector<std::string> Missing;  // fields read as NaN without a message
+  std::string Comment;               // lines starting with this character are skipped
 
   // Reads Filename and adds its columns to Data (see csv.h). The error is set
   // only when the file cannot be opened, is a character or block device, or
@@ -51,6 +56,7 @@ struct PlotConfig {
   float RandomizeColor = 0;
   std::string X, Y, Z, S, R, G, B, A;
   std::string CY, MinY, MaxY;  // candles only
+  bool Hidden = false;  // starts hidden, as if a pick had isolated another plot
 };
 
 // The whole configuration file.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "graph/data/csv_dialect.h"
 #include "graph/data/csv_file.h"
 #include "graph/data/memory_budget.h"
 #include "graph/data/numparse.h"
@@ -105,7 +107,7 @@ class ColumnBuilder {
   // the budget or the system refuses a block. When the stretch does not fit
   // in the last block, the rest of that block stays unused.
   float* Claim(size_t lines) {
-    if (RoomLines() < lines && !Grow(lines)) return nullptr;
+    if (lines > 0 && RoomLines() < lines && !Grow(lines)) return nullptr;
     float* start = next_;
     next_ += lines * perLine_;
     return start;
@@ -223,11 +225,21 @@ class CsvLoad {
         memory_(memory),
         held_(held),
         skipRows_(held ? 0 : source.SkipRows),
-        row_(firstLine - 1) {
-    // One builder per distinct name; every position of a name shares it.
+        row_(firstLine - 1),
+        dialect_(DialectOf(source)),
+        headerPending_(!held && source.Header),
+        special_(dialect_.comments || headerPending_) {
+    // Names from a header wait for its line.
+    if (!headerPending_ || !source.ColumnNames.empty()) SetColumns(source.ColumnNames);
+  }
+
+  // Makes the columns for names by field position: one builder per
+  // distinct name; every position of a name shares it.
+  void SetColumns(const std::vector<std::string>& names) {
+    positionNames_ = names;
     std::vector<size_t> positions;  // how many field positions each name has, by names_
     std::vector<size_t> slots;      // by field position: index into names_, SIZE_MAX for a skipped field
-    for (const std::string& name : source.ColumnNames) {
+    for (const std::string& name : names) {
       if (name.empty()) {
         slots.push_back(SIZE_MAX);
         continue;
@@ -241,7 +253,7 @@ class CsvLoad {
       ++positions[i];
       slots.push_back(i);
     }
-    for (size_t count : positions) columns_.push_back(std::make_unique<ColumnBuilder>(count, memory));
+    for (size_t count : positions) columns_.push_back(std::make_unique<ColumnBuilder>(count, memory_));
     for (size_t slot : slots) targets_.push_back(slot == SIZE_MAX ? nullptr : columns_[slot].get());
     while (!targets_.empty() && targets_.back() == nullptr) targets_.pop_back();
   }
@@ -305,8 +317,10 @@ class CsvLoad {
     before_.clear();
     for (const auto& column : columns_) before_.push_back(column->Here());
     for (size_t i = 0; i < columns_.size(); ++i) {
+      // A piece of comment lines alone claims nothing: its start may be
+      // nullptr while the column has no block yet.
       float* start = columns_[i]->Claim(static_cast<size_t>(lines));
-      if (start == nullptr) {
+      if (start == nullptr && lines > 0) {
         for (size_t j = 0; j <= i; ++j) columns_[j]->Back(before_[j]);
         return false;
       }
@@ -333,7 +347,13 @@ class CsvLoad {
   void Append(const CsvLoad& next, const std::vector<CsvNote>& notes) {
     if (stopped_) return;
     for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason});
-    if (dataLines_ == 0 && next.dataLines_ > 0) firstDataLine_ = row_ + next.firstDataLine_;
+    for (const Segment& segment : next.segments_) {
+      Segment shifted{segment.dataLine + dataLines_, segment.line + row_};
+      // A run that goes on where the lines before it ended needs no segment.
+      if (segments_.empty() || shifted.dataLine != dataLines_ || shifted.line != lastDataLine_ + 1)
+        segments_.push_back(shifted);
+    }
+    if (next.dataLines_ > 0) lastDataLine_ = row_ + next.lastDataLine_;
     dataLines_ += next.dataLines_;
     row_ += next.row_;
     stopped_ = next.stopped_;
@@ -366,10 +386,7 @@ class CsvLoad {
   void TakeParsed(std::vector<std::vector<float>>& columns, std::vector<float>& rownumbers) {
     if (columns.size() < columns_.size()) columns.resize(columns_.size());
     for (size_t i = 0; i < columns_.size(); ++i) columns_[i]->MoveInto(columns[i]);
-    // Data lines are consecutive from the first one on (Register).
-    if (!source_.RowName.empty())
-      for (int64_t i = takenLines_; i < dataLines_; ++i)
-        rownumbers.push_back(static_cast<float>(firstDataLine_ + i) + source_.RowOffset);
+    if (!source_.RowName.empty()) AddRowNumbers(takenLines_, rownumbers);
     takenLines_ = dataLines_;
     linesLeft_ = 0;  // the room is counted anew on the next line
   }
@@ -391,6 +408,8 @@ class CsvLoad {
 
   bool stopped() const { return stopped_; }
   int64_t lines() const { return row_; }
+  bool headerPending() const { return headerPending_; }
+  const std::vector<std::string>& positionNames() const { return positionNames_; }
 
   // Stores the columns and the RowName series in Data, earlier names first.
   // Columns are made into series on up to threads threads at once.
@@ -412,11 +431,9 @@ class CsvLoad {
                      "(ignoring row name definition from", korvo::EscapeName(source_.Filename), ")");
       return;
     }
-    // Data lines are consecutive from the first one on, so their numbers
-    // need not be kept while reading.
-    std::vector<float> indexes(dataLines_);
-    for (int64_t i = 0; i < dataLines_; ++i)
-      indexes[i] = static_cast<float>(firstDataLine_ + i) + source_.RowOffset;
+    std::vector<float> indexes;
+    indexes.reserve(dataLines_);
+    AddRowNumbers(0, indexes);
     Data.emplace(source_.RowName, std::make_unique<DataSeriesArr>(std::move(indexes)));
   }
 
@@ -428,7 +445,8 @@ class CsvLoad {
     claims_.clear();
     row_ = firstLine - 1;
     dataLines_ = 0;
-    firstDataLine_ = 0;
+    segments_.clear();
+    lastDataLine_ = -1;
     takenLines_ = 0;
     linesLeft_ = 0;
     stopped_ = false;
@@ -441,13 +459,26 @@ class CsvLoad {
       ++row_;
       return true;
     }
+    if (special_ && SpecialLine(line, end)) [[unlikely]] {
+      ++row_;
+      return true;
+    }
     if (linesLeft_ == 0 && !MakeRoom()) [[unlikely]] {
       Stop("out of memory");
       return false;
     }
     --linesLeft_;
     int64_t n = ++row_;
-    if (dataLines_++ == 0) firstDataLine_ = n;
+    // Data lines are numbered in runs of consecutive lines, so their
+    // numbers need not be kept one by one.
+    if (n != lastDataLine_ + 1) [[unlikely]]
+      segments_.push_back({dataLines_, n});
+    lastDataLine_ = n;
+    ++dataLines_;
+    if (!dialect_.Plain()) {
+      DialectFields(line, end, n);
+      return true;
+    }
     const char* field = line;  // start of field k; nullptr once the line has no more fields
     for (size_t k = 0; k < targets_.size(); ++k) {
       ColumnBuilder* target = targets_[k];
@@ -467,6 +498,66 @@ class CsvLoad {
       field = fieldEnd == end ? nullptr : fieldEnd + 1;
     }
     return true;
+  }
+
+  // A comment line, or the header line (whose names become the columns
+  // unless ColumnNames gave them): true when the line is taken so.
+  bool SpecialLine(const char* line, const char* end) {
+    if (dialect_.comments && line != end && *line == dialect_.comment) return true;
+    if (!headerPending_) return false;
+    headerPending_ = false;
+    special_ = dialect_.comments;
+    if (columns_.empty() && positionNames_.empty()) SetColumns(HeaderNames(dialect_, std::string_view(line, end - line)));
+    return true;
+  }
+
+  // The fields of data line n by the source's dialect (csv_dialect.h):
+  // a missing string reads NaN silently, a field the line lacks NaN when ""
+  // is missing, else 0.
+  void DialectFields(const char* line, const char* end, int64_t n) {
+    const float absent = dialect_.missingEmpty ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+    const char* field = FirstFieldStart(dialect_, line, end);
+    for (size_t k = 0; k < targets_.size(); ++k) {
+      ColumnBuilder* target = targets_[k];
+      if (field == nullptr) {
+        if (target) target->Append(absent);
+        continue;
+      }
+      const char* fieldEnd;
+      // Most fields are a bare number up to the separator.
+      FieldParse parsed = ParseField(field, end, dialect_.separator);
+      if (parsed.ok && !dialect_.missingNumbers) {
+        if (target) target->Append(parsed.value);
+        fieldEnd = parsed.end;
+      } else {
+        SplitFieldResult split = SplitField(dialect_, field, end, scratch_);
+        fieldEnd = split.end;
+        if (target) target->Append(FieldValue(split, n, k));
+      }
+      field = NextFieldStart(dialect_, fieldEnd, end);
+    }
+  }
+
+  // The value of a field split by the dialect; reports one that is neither
+  // a number nor missing.
+  float FieldValue(const SplitFieldResult& split, int64_t n, size_t k) {
+    if (!split.broken) {
+      if (IsMissing(dialect_, split.first, split.last)) return std::numeric_limits<float>::quiet_NaN();
+      FieldParse parsed = ParseField(split.first, split.last);
+      if (parsed.ok && parsed.end == split.last) return parsed.value;
+    }
+    Report({n, k, {}});
+    return 0;
+  }
+
+  // Appends the line numbers plus RowOffset of the data lines from first
+  // on to rownumbers.
+  void AddRowNumbers(int64_t first, std::vector<float>& rownumbers) const {
+    for (size_t s = 0; s < segments_.size(); ++s) {
+      int64_t stop = s + 1 < segments_.size() ? segments_[s + 1].dataLine : dataLines_;
+      for (int64_t i = std::max(first, segments_[s].dataLine); i < stop; ++i)
+        rownumbers.push_back(static_cast<float>(segments_[s].line + (i - segments_[s].dataLine)) + source_.RowOffset);
+    }
   }
 
   // Grows the columns that are full and takes the RowName series' share of
@@ -544,7 +635,19 @@ class CsvLoad {
   std::vector<ColumnBuilder*> targets_;                // by field position, up to the last named one
   int64_t row_;                                        // lines read so far, skipped ones included
   int64_t dataLines_ = 0;
-  int64_t firstDataLine_ = 0;
+  // Runs of consecutive data lines: the first data line's index and line
+  // number; a comment line starts a new run.
+  struct Segment {
+    int64_t dataLine;
+    int64_t line;
+  };
+  std::vector<Segment> segments_;
+  int64_t lastDataLine_ = -1;  // the line number of the last data line
+  CsvDialect dialect_;
+  bool headerPending_;  // the next line that is not a comment is the header
+  bool special_;        // comments or a header to look for
+  std::vector<std::string> positionNames_;  // the names by field position
+  std::string scratch_;                     // a quoted field's content without its escapes
   int64_t takenLines_ = 0;  // data lines whose values TakeParsed moved out
   size_t linesLeft_ = 0;  // data lines the columns have room for
   bool stopped_ = false;
@@ -630,6 +733,8 @@ void CsvLines::TakeParsed(std::vector<std::vector<float>>& columns, std::vector<
 bool CsvLines::stopped() const { return state_->load.stopped(); }
 int64_t CsvLines::lines() const { return state_->load.lines(); }
 const std::vector<CsvNote>& CsvLines::notes() const { return state_->notes; }
+bool CsvLines::HeaderPending() const { return state_->load.headerPending(); }
+const std::vector<std::string>& CsvLines::ColumnNames() const { return state_->load.positionNames(); }
 void CsvLines::Register(SeriesMap& Data, unsigned threads) { state_->load.Register(Data, threads); }
 
 void LoadCsv(const CSVSource& source, ByteReader& reader, SeriesMap& Data, MemoryBudget& memory) {

@@ -53,7 +53,13 @@ class FileReader : public ByteReader {
 // - lines end at a line feed, a carriage return just before it is dropped
 //   (one at the end of a last line without a line feed stays in its
 //   field); the first SkipRows lines (empty ones too) are skipped;
-// - field k of a data line goes to ColumnNames[k] as a number (numparse.h);
+// - with Header, the first line after them that is not a comment is the
+//   header: its fields name the columns unless ColumnNames does;
+// - with Comment, lines that start with its character are skipped (not
+//   data lines; they are counted in line numbers);
+// - field k of a data line goes to ColumnNames[k] as a number (numparse.h),
+//   split and read by the source's dialect (csv_dialect.h): a missing
+//   string reads NaN without a message;
 //   a field that does not parse prints "Parse line <n> col <k> as float
 //   failed" and stands as 0; a missing field is 0 silently;
 // - a line longer than kMaxLineBytes or a read error stops reading with the
@@ -183,6 +189,10 @@ class CsvLines {
   int64_t lines() const;
   // The messages held back, in line order (Run only).
   const std::vector<CsvNote>& notes() const;
+  // A File of a source with Header whose header line has not come yet.
+  bool HeaderPending() const;
+  // The series names by field position: ColumnNames, or the header's.
+  const std::vector<std::string>& ColumnNames() const;
 
   // Stores the columns and the RowName series in Data as LoadCsv does,
   // printing what is already there. Call once, at the end. The columns are

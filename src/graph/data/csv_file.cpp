@@ -39,15 +39,21 @@ size_t ReadStart(ByteReader& reader, char* buffer, size_t size) {
 }  // namespace
 
 void LoadCsvFile(const CSVSource& source, int descriptor, SeriesMap& Data, MemoryBudget& memory) {
+  LoadCsvFile(source, descriptor, {}, Data, memory);
+}
+
+void LoadCsvFile(const CSVSource& source, int descriptor, std::string_view start, SeriesMap& Data,
+                 MemoryBudget& memory) {
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   struct stat status {};
   bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   FileReader file(descriptor);
   // The progress counts the bytes of the file itself, compressed or not.
   ProgressReader progress(file, source.Filename, regular ? static_cast<uint64_t>(status.st_size) : 0, STDERR_FILENO);
-  char start[2];
-  std::string_view magic(start, ReadStart(progress, start, sizeof start));
-  PrefixedReader plain(magic, progress);
+  PrefixedReader fileStart(start, progress);
+  char first[2];
+  std::string_view magic(first, ReadStart(fileStart, first, sizeof first));
+  PrefixedReader plain(magic, fileStart);
   std::optional<GzipReader> unzipped;
   if (StartsWithGzipMagic(magic)) unzipped.emplace(plain);
   ByteReader& reader = unzipped ? static_cast<ByteReader&>(*unzipped) : plain;

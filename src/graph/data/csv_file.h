@@ -2,6 +2,8 @@
 // place by what the file is. No GL calls.
 #pragma once
 
+#include <string_view>
+
 #include "graph/data/config.h"
 #include "graph/data/memory_budget.h"
 #include "graph/data/series.h"
@@ -15,5 +17,10 @@ namespace graph {
 // thread otherwise. A load of more than a second shows its progress on
 // standard error when that is a terminal (load_progress.h).
 void LoadCsvFile(const CSVSource& source, int descriptor, SeriesMap& Data, MemoryBudget& memory);
+
+// LoadCsvFile for a descriptor from which start, the file's first bytes,
+// was read already: the loader reads start first, then the rest.
+void LoadCsvFile(const CSVSource& source, int descriptor, std::string_view start, SeriesMap& Data,
+                 MemoryBudget& memory);
 
 }  // namespace graph

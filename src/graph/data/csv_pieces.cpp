@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "graph/data/csv_dialect.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -64,6 +66,18 @@ int64_t CountLines(const char* text, size_t size) {
 #endif
   for (; i < size; ++i) lines += text[i] == '\n';
   return size > 0 && text[size - 1] != '\n' ? lines + 1 : lines;
+}
+
+// The lines of [text, text + size) that start with comment, which are no
+// data lines: their room is not claimed.
+int64_t CountCommentLines(const char* text, size_t size, char comment) {
+  int64_t lines = 0;
+  for (const char* p = text; const void* found = std::memchr(p, comment, text + size - p);) {
+    const char* at = static_cast<const char*>(found);
+    lines += at == text || at[-1] == '\n';
+    p = at + 1;
+  }
+  return lines;
 }
 
 // A piece of text and the run it is parsed into.
@@ -105,6 +119,7 @@ class PieceLoad {
         capacity_(shape_.pieceBytes + kMaxLineBytes),
         whole_(CsvLines::File(source, memory)),
         slots_(2 * size_t(shape_.threads) + 2) {
+    if (CsvDialect dialect = DialectOf(source); dialect.comments) commentLines_ = dialect.comment;
     // Two slots per worker keep each busy while the reader fills the next;
     // without workers one is parsed while the next waits for the rest of
     // its line. Pieces smaller than the longest line start in two pieces'
@@ -187,18 +202,31 @@ class PieceLoad {
         }
         filled += *got;
       }
-      if (skipLeft > 0) {
+      if (skipLeft > 0 || whole_.HeaderPending()) {
         // Skipped rows are only counted: the whole file's reader takes them
         // here, so that the pieces hold data lines alone.
         size_t found = SkippedLines(text + clean, filled - clean, skipLeft);
         size_t cut = found > 0 ? clean + found : 0;
-        if (skipLeft > 0 && (end || filled - cut > kMaxLineBytes)) cut = filled;
-        if (whole_.Parse(text, text + cut, end) == nullptr) return std::nullopt;
+        if (whole_.Parse(text, text + cut, false) == nullptr) return std::nullopt;
+        // The header line, and comment lines before it, one at a time: the
+        // pieces are parsed by the names it gives.
+        while (skipLeft == 0 && whole_.HeaderPending()) {
+          const void* feed = std::memchr(text + cut, '\n', filled - cut);
+          if (feed == nullptr) break;
+          size_t next = static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
+          if (whole_.Parse(text + cut, text + next, false) == nullptr) return std::nullopt;
+          cut = next;
+        }
+        bool prefix = skipLeft > 0 || whole_.HeaderPending();
+        if (prefix && (end || filled - cut > kMaxLineBytes)) {
+          if (whole_.Parse(text + cut, text + filled, end) == nullptr) return std::nullopt;
+          cut = filled;
+        }
         std::memmove(text, text + cut, filled - cut);
         filled -= cut;
-        // Rows still to skip: the rest holds no line feed.
-        clean = skipLeft > 0 ? filled : 0;
-        if (skipLeft > 0) {
+        // Lines still to take: the rest holds no line feed.
+        clean = prefix ? filled : 0;
+        if (prefix) {
           if (failed) return failed;
           continue;
         }
@@ -269,7 +297,15 @@ class PieceLoad {
   // the join that gave back the later room would be taken as values.
   bool Send(size_t slot, size_t size, bool fileEnd) {
     if (Stopped()) return true;
-    if (!whole_.Claim(CountLines(slots_[slot].text.get(), size), slots_[slot].room)) return false;
+    if (!runSource_) {
+      // Runs read by the names the whole file's reader settled on.
+      runSource_ = source_;
+      runSource_->ColumnNames = whole_.ColumnNames();
+      runSource_->Header = false;
+    }
+    int64_t lines = CountLines(slots_[slot].text.get(), size);
+    if (commentLines_) lines -= CountCommentLines(slots_[slot].text.get(), size, *commentLines_);
+    if (!whole_.Claim(lines, slots_[slot].room)) return false;
     slots_[slot].size = size;
     slots_[slot].fileEnd = fileEnd;
     if (workers_ == 0) {
@@ -344,7 +380,7 @@ class PieceLoad {
     if (piece.index < stopIndex_.load()) {
       bool stopped;
       try {
-        if (!slot.run) slot.run = CsvLines::Run(source_, memory_, 1);
+        if (!slot.run) slot.run = CsvLines::Run(*runSource_, memory_, 1);
         slot.run->Restart(1, slot.room);
         slot.run->Parse(slot.text.get(), slot.text.get() + slot.size, slot.fileEnd);
         stopped = slot.run->stopped();
@@ -376,6 +412,9 @@ class PieceLoad {
   unsigned workers_ = 0;   // worker threads started
   const size_t capacity_;  // the most a slot's text needs: a piece and the unfinished line before it
   CsvLines whole_;         // the skipped rows, then the joined runs; only the reading thread uses it
+  // The source as runs read it, set before the first piece is sent.
+  std::optional<CSVSource> runSource_;
+  std::optional<char> commentLines_;  // the comment character, if lines may be comments
   // A slot belongs to the reader while free or being filled, to one worker
   // while queued or parsed, and to the reader again once parsed.
   std::vector<Slot> slots_;

@@ -30,6 +30,11 @@ SeriesMap LoadSeries(const Config& config) {
       korvo::Println("Cannot load", korvo::EscapeName(source.Filename) + ":", "out of memory");
     }
   }
+  AddConstantSeries(config, data);
+  return data;
+}
+
+void AddConstantSeries(const Config& config, SeriesMap& data) {
   for (const ConstSource& source : config.ConstSources) {
     if (data.contains(source.Name)) {
       korvo::Println("Multiple data sources called", korvo::EscapeName(source.Name), "(ignoring constant definition)");
@@ -38,7 +43,6 @@ SeriesMap LoadSeries(const Config& config) {
     data.emplace(source.Name, std::make_unique<DataSeriesConst>(source.Value));
   }
   if (!data.contains("Zero")) data.emplace("Zero", std::make_unique<DataSeriesConst>(0.0f));
-  return data;
 }
 
 korvo::Result<Config> ConfigFromFile(const std::string& filename) {

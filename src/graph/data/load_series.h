@@ -21,6 +21,10 @@ namespace graph {
 // shared but standard output, so it may run on a thread of its own.
 SeriesMap LoadSeries(const Config& config);
 
+// The constant sources of config and "Zero" added to data, as LoadSeries
+// does after the CSV sources.
+void AddConstantSeries(const Config& config, SeriesMap& data);
+
 // Reads and decodes the configuration file. Fails when the file cannot be
 // read or decoded; the error names the file.
 korvo::Result<Config> ConfigFromFile(const std::string& filename);

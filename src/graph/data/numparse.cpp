@@ -166,16 +166,23 @@ bool EqualsLowercase(const char* first, const char* last, std::string_view word)
   return true;
 }
 
-bool EndsField(const char* p, const char* last) { return p == last || *p == ','; }
+// Ends a field at a fixed byte: a comma, or a configured separator.
+struct SeparatorByte {
+  char byte;
+  bool operator()(char c) const { return c == byte; }
+  const char* Find(const char* first, const char* last) const {
+    const void* found = std::memchr(first, byte, last - first);
+    return found ? static_cast<const char*>(found) : last;
+  }
+};
 
-}  // namespace
-
-const char* FieldEnd(const char* first, const char* last) {
-  const void* comma = std::memchr(first, ',', last - first);
-  return comma ? static_cast<const char*>(comma) : last;
+template <class Separator>
+bool EndsField(const char* p, const char* last, Separator separator) {
+  return p == last || separator(*p);
 }
 
-FieldParse ParseField(const char* first, const char* last) {
+template <class Separator>
+FieldParse ParseFieldAt(const char* first, const char* last, Separator separator) {
   const char* p = first;
   bool sign = false, negative = false;
   if (p != last && (*p == '+' || *p == '-')) {
@@ -186,7 +193,7 @@ FieldParse ParseField(const char* first, const char* last) {
   bool ok;
   const char* stop;
   if (p != last && ((*p | 0x20) == 'i' || (*p | 0x20) == 'n')) {
-    stop = FieldEnd(p, last);
+    stop = separator.Find(p, last);
     if (EqualsLowercase(p, stop, "inf") || EqualsLowercase(p, stop, "infinity")) {
       return {stop, true, negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity()};
     }
@@ -196,17 +203,27 @@ FieldParse ParseField(const char* first, const char* last) {
   if (last - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') {
     bool underscores = false;
     stop = ScanHex(p + 2, last, underscores);
-    if (stop == nullptr || !EndsField(stop, last)) return {FieldEnd(stop ? stop : p, last), false, 0};
+    if (stop == nullptr || !EndsField(stop, last, separator)) return {separator.Find(stop ? stop : p, last), false, 0};
     ok = underscores ? ConvertWithoutUnderscores(p + 2, stop, true, value) : Convert(p + 2, stop, true, value);
   } else {
     Decimal number;
     stop = ScanDecimal(p, last, number);
-    if (stop == nullptr || !EndsField(stop, last)) return {FieldEnd(stop ? stop : p, last), false, 0};
+    if (stop == nullptr || !EndsField(stop, last, separator)) return {separator.Find(stop ? stop : p, last), false, 0};
     ok = FastConvert(number, value) ||
          (number.underscores ? ConvertWithoutUnderscores(p, stop, false, value) : Convert(p, stop, false, value));
   }
   if (!ok) return {stop, false, 0};
   return {stop, true, negative ? -value : value};
+}
+
+}  // namespace
+
+const char* FieldEnd(const char* first, const char* last) { return SeparatorByte{','}.Find(first, last); }
+
+FieldParse ParseField(const char* first, const char* last) { return ParseFieldAt(first, last, SeparatorByte{','}); }
+
+FieldParse ParseField(const char* first, const char* last, char separator) {
+  return ParseFieldAt(first, last, SeparatorByte{separator});
 }
 
 std::optional<float> ParseNumber(std::string_view text) {

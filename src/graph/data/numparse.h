@@ -28,6 +28,9 @@ struct FieldParse {
 // zero of the same sign.
 FieldParse ParseField(const char* first, const char* last);
 
+// ParseField for fields ended by separator instead of ','.
+FieldParse ParseField(const char* first, const char* last, char separator);
+
 // Where the field that starts at first ends: at the first ',' in
 // [first, last), or at last.
 const char* FieldEnd(const char* first, const char* last);

@@ -77,6 +77,7 @@ Chart BuildChart(const Config& config, SeriesMap data) {
     plot.Name = plotConfig.Name;
     if (plot.outOfMemory) korvo::Println("Cannot draw", korvo::EscapeName(plot.Name) + ":", "out of memory");
     plot.ColorShift = ColorShiftFor(shifts.Next(), plotConfig.RandomizeColor);
+    plot.Hide = plotConfig.Hidden;
     chart.Plots.push_back(std::move(plot));
   }
   return chart;
