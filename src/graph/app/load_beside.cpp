@@ -40,18 +40,17 @@ void LoadSeriesInto(const Config& config, std::promise<SeriesMap>& promise) {
   }
 }
 
-// Runs work on a thread of its own, detached, or on the calling thread when
-// the system cannot start one (an address-space limit leaves no room for
-// its stack): the load then comes before the window instead of beside it.
+}  // namespace
+
 void RunBeside(std::shared_ptr<std::function<void()>> work) {
   try {
     std::thread([work] { (*work)(); }).detach();
   } catch (const std::system_error&) {
+    // An address-space limit leaves no room for the thread's stack: the
+    // load then comes before the window instead of beside it.
     (*work)();
   }
 }
-
-}  // namespace
 
 ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready) {
   auto configPromise = std::make_shared<std::promise<korvo::Result<Config>>>();

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ struct ChartLoading {
   // without a value (its get() throws std::future_error).
   std::future<SeriesMap> series;
 };
+
+// Runs work on a thread of its own, detached, or on the calling thread when
+// the system cannot start one.
+void RunBeside(std::shared_ptr<std::function<void()>> work);
 
 // Starts reading the configuration file `filename` and then its series on
 // a thread of its own. ready is called on that thread right after the

@@ -2,8 +2,9 @@
 #include "graph/app/open_data.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "graph/data/config_json.h"
@@ -58,29 +59,29 @@ StartArguments ClassifyArguments(int argc, char** argv) {
 }
 
 ChartLoading LoadDataBeside(std::vector<std::string> files, std::function<void()> ready) {
-  std::promise<korvo::Result<Config>> configPromise;
-  std::promise<SeriesMap> seriesPromise;
-  ChartLoading loading{.config = configPromise.get_future(), .series = seriesPromise.get_future()};
-  std::thread([files = std::move(files), ready = std::move(ready), configPromise = std::move(configPromise),
-               seriesPromise = std::move(seriesPromise)]() mutable {
-    std::vector<OpenedDataFile> opened;
-    std::optional<korvo::Result<Config>> config;
-    try {
-      config = ConfigOfDataFiles(files, opened);
-    } catch (...) {
-      CloseDataFiles(opened);
-      configPromise.set_exception(std::current_exception());
-      return;
-    }
-    configPromise.set_value(*config);
-    if (!*config) return;
-    try {
-      seriesPromise.set_value(LoadDataSeries(**config, opened));
-    } catch (...) {
-      seriesPromise.set_exception(std::current_exception());
-    }
-    ready();
-  }).detach();
+  auto configPromise = std::make_shared<std::promise<korvo::Result<Config>>>();
+  auto seriesPromise = std::make_shared<std::promise<SeriesMap>>();
+  ChartLoading loading{.config = configPromise->get_future(), .series = seriesPromise->get_future()};
+  RunBeside(std::make_shared<std::function<void()>>(
+      [files = std::move(files), ready = std::move(ready), configPromise, seriesPromise] {
+        std::vector<OpenedDataFile> opened;
+        std::optional<korvo::Result<Config>> config;
+        try {
+          config = ConfigOfDataFiles(files, opened);
+        } catch (...) {
+          CloseDataFiles(opened);
+          configPromise->set_exception(std::current_exception());
+          return;
+        }
+        configPromise->set_value(*config);
+        if (!*config) return;
+        try {
+          seriesPromise->set_value(LoadDataSeries(**config, opened));
+        } catch (...) {
+          seriesPromise->set_exception(std::current_exception());
+        }
+        ready();
+      }));
   return loading;
 }
 
