@@ -2,6 +2,7 @@
 // entries, and drawing them after the readout's mark.
 #include "graph/draw/hover.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "graph/draw/seglines.h"
@@ -100,7 +101,9 @@ void HoverVertices(const std::vector<HoverEntry>& entries, int firstrow, int dim
       const int baseline = kReadoutMargin + 2 * kReadoutUnit + row * kReadoutLineHeight;
       for (size_t column = 0; column < line.size() && column < size_t(kReadoutColumns); ++column) {
         if (line[column] == ' ') continue;
-        const std::vector<float> glyph = segs2lines(char2segs(static_cast<unsigned char>(line[column])));
+        // The readout's font has capitals only: a name's lower-case letters
+        // are drawn as capitals rather than left blank.
+        const std::vector<float> glyph = segs2lines(char2segs(std::toupper(static_cast<unsigned char>(line[column]))));
         const int cell = left + int(column) * kReadoutPitch;
         for (size_t k = 0; k + 2 < glyph.size(); k += 3) {
           hover.x.push_back(ClipX(cell + double(glyph[k]) * kReadoutUnit, dimx));
