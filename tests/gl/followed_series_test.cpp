@@ -1,6 +1,7 @@
 // Followed series against the real driver: appending grows a series'
 // buffer by doubling, copying the old values inside the GL and uploading
-// only the new ones; the plots read the grown buffer; a restart empties the
+// only the new ones; the plots read the grown buffer; a buffer memory
+// will not let grow stops its source; a restart empties the
 // series; point counts and pick ranges follow; a replaced chart's GL
 // objects are deleted.
 #include <gtest/gtest.h>
@@ -143,6 +144,35 @@ TEST_F(FollowedSeriesTest, ARestartEmptiesTheSeriesAndKeepsTheirBuffers) {
   // Another source's batch touches nothing here.
   graph::AppendBatch(chart, 1, Batch({5}, {5}, {5}), counters);
   EXPECT_EQ(x.NumValues(), 1u);
+}
+
+TEST_F(FollowedSeriesTest, ABufferMemoryWillNotGrowStopsItsSourceAndKeepsTheChart) {
+  graph::Chart chart = FollowedChart();
+  graph::AppendCounters counters;
+  ASSERT_TRUE(graph::AppendBatch(chart, 0, Batch({1, 2, 3}, {4, 5, 6}, {1, 2, 3}), counters));
+  graph::FollowedSeries& x = Series(chart, "x");
+  graph::FollowedSeries& y = Series(chart, "y");
+  y.canHold = [](size_t) { return false; };
+
+  // x may grow, y may not: nothing of the batch goes in, also not into x.
+  Floats many(1100, 50.0f);
+  EXPECT_FALSE(graph::AppendBatch(chart, 0, Batch(many, many, many), counters));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  for (const char* name : {"x", "y", "t"}) EXPECT_TRUE(Series(chart, name).stopped) << name;
+  EXPECT_EQ(Contents(x.vbo, x.NumValues()), (Floats{1, 2, 3}));
+  EXPECT_EQ(Contents(y.vbo, y.NumValues()), (Floats{4, 5, 6}));
+  EXPECT_EQ(Series(chart, "t").data, (Floats{1, 2, 3}));
+  EXPECT_EQ(x.Range().max, 3.0f);
+  EXPECT_EQ(BindingOf(chart.Plots[0].vao, 1), GLint(x.vbo));
+
+  // Later batches of the source, even one that fits or restarts, are skipped.
+  EXPECT_TRUE(graph::AppendBatch(chart, 0, Batch({9}, {9}, {9}), counters));
+  EXPECT_TRUE(graph::AppendBatch(chart, 0, Batch({9}, {9}, {9}, true), counters));
+  EXPECT_EQ(x.NumValues(), 3u);
+  EXPECT_EQ(y.NumValues(), 3u);
+  graph::UpdatePlots(chart);
+  EXPECT_EQ(chart.Plots[0].NumData, 3u);
+  EXPECT_EQ(chart.Plots[1].NumData, 3u);
 }
 
 TEST_F(FollowedSeriesTest, ReleasingAChartDeletesItsGlObjects) {

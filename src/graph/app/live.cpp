@@ -31,6 +31,7 @@ LiveChart::LiveChart(std::string configfile, const Config& config, const Chart& 
 
 void LiveChart::StartFollowing(const Config& config, const Chart& chart) {
   std::vector<FileFollower::Followed> files;
+  followednames_.clear();
   for (size_t i = 0; i < config.CSVSources.size(); ++i) {
     if (!Followed(config, config.CSVSources[i])) continue;
     // Only sources that own a series: one whose file did not open, or whose
@@ -40,7 +41,9 @@ void LiveChart::StartFollowing(const Config& config, const Chart& chart) {
       auto* followed = dynamic_cast<const FollowedSeries*>(series.get());
       owns = owns || (followed && followed->source == i);
     }
-    if (owns) files.push_back({i, config.CSVSources[i]});
+    if (!owns) continue;
+    files.push_back({i, config.CSVSources[i]});
+    followednames_[i] = config.CSVSources[i].Filename;
   }
   if (files.empty()) return;
   try {
@@ -111,7 +114,10 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view,
     AppendCounters counters;
     try {
       for (auto& [index, batch] : follower_->Take(FollowPace::kTakeValues)) {
-        AppendBatch(scene.chart, index, batch, counters);
+        // A buffer memory would not let grow: that file's series keep
+        // what they show, and the other files go on.
+        if (!AppendBatch(scene.chart, index, batch, counters))
+          korvo::Println("Stopped following", korvo::EscapeName(followednames_[index]) + ":", "out of memory");
         grown = true;
       }
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,7 @@ class LiveChart {
   bool keepfitted_;     // followed data refits the view while it is the fitted one
   ChartView fitted_;    // the view the last fit gave
   std::unique_ptr<FileFollower> follower_;
+  std::map<size_t, std::string> followednames_;  // file of each followed source, by index
   FollowPace pace_;
   bool stopped_ = false;
   std::optional<Config> reloading_;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "graph/app/reload.h"
 #include "graph/data/load_series.h"
 #include "graph/draw/chart.h"
 
@@ -79,10 +80,12 @@ ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready) 
 
 std::optional<Chart> BuildLoadedChart(const Config& config, std::future<SeriesMap>& series) {
   try {
-    return BuildChart(config, series.get());
+    Chart chart = BuildChart(config, series.get());
+    if (!NothingToShow(chart)) return chart;
+    ReleaseChart(chart);
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
   }
+  return std::nullopt;
 }
 
 std::future<SeriesMap> LoadSeriesBeside(Config config, std::function<void()> ready) {

@@ -66,7 +66,9 @@ ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready);
 
 // The chart of config over the series that series delivers (BuildChart),
 // or nothing when the system refused memory for them: reading them threw
-// std::bad_alloc beyond the loader's budget, or building the plots did.
+// std::bad_alloc beyond the loader's budget, building the plots did, or
+// the chart built has nothing to show (NothingToShow; its GL objects are
+// then released).
 // Waits for the series. Needs a current GL context.
 std::optional<Chart> BuildLoadedChart(const Config& config, std::future<SeriesMap>& series);
 

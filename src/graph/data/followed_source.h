@@ -23,6 +23,7 @@ class FollowedSeries : public DataSeriesArr {
 
   size_t source;  // index of the source in the configuration's CSVSources
   size_t column;  // index in CsvColumnNames of the source, or kRowNumbers
+  bool stopped = false;  // memory refused a buffer of its source: nothing more is appended
 };
 
 // Loading a followed source: checks that the file opens (the error is the

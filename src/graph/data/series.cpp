@@ -71,19 +71,11 @@ FiniteRange FiniteRangeOf(const std::vector<float>& values) {
   return range;
 }
 
-namespace {
-
-// Whether bytes more can be had from the heap now: a software driver keeps
-// its copy of a buffer there, so a copy that cannot be had now would fail
-// the upload. The block is given back at once, and the heap keeps it for
-// the driver (KeepFreedMemory in draw/frame.h).
 bool HeapCanGive(size_t bytes) {
   void* block = std::malloc(bytes);
   std::free(block);
   return block != nullptr || bytes == 0;
 }
-
-}  // namespace
 
 void DataSeriesArr::SetupVBO() {
   if (vboGenerated) return;
@@ -96,7 +88,7 @@ void DataSeriesArr::SetupVBO() {
   glBindBuffer(GL_ARRAY_BUFFER, vbo);
   const std::vector<float>& values = AllValues();
   const size_t bytes = values.size() * sizeof(float);
-  outOfMemory = !HeapCanGive(bytes);
+  outOfMemory = !canHold(bytes);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(outOfMemory ? 0 : bytes),
                outOfMemory ? nullptr : values.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);

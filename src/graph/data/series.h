@@ -3,7 +3,9 @@
 // replaced. The header itself needs no GL; the operations that touch GL say so.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -29,6 +31,12 @@ struct FiniteRange {
 
 // The finite range of values.
 FiniteRange FiniteRangeOf(const std::vector<float>& values);
+
+// Whether bytes more can be had from the heap now: a software driver keeps
+// its copy of a buffer there, so a copy that cannot be had now would fail
+// the upload. The block is given back at once, and the heap keeps it for
+// the driver (KeepFreedMemory in draw/frame.h).
+bool HeapCanGive(size_t bytes);
 
 // A named column that plots read as one vertex attribute.
 class DataSeries {
@@ -68,7 +76,7 @@ class DataSeriesArr : public DataSeries {
   // First call: generates vbo, fills it with data (4 bytes per value,
   // GL_STATIC_DRAW), makes order from it and releases data; no vertex array and no
   // GL_ARRAY_BUFFER stays bound. An empty series gets an empty buffer. When
-  // the memory for the driver's copy cannot be had (the heap refuses that
+  // the memory for the driver's copy cannot be had (canHold refuses that
   // many bytes, or the driver stores fewer), the buffer stays empty,
   // outOfMemory is set and NumValues is 0. Needs a current GL context.
   void SetupVBO() override;
@@ -85,6 +93,9 @@ class DataSeriesArr : public DataSeries {
   // are finite and ascending, and the sparse index of them when they are.
   AscendingIndex order;
   bool outOfMemory = false;  // the upload found no memory: the buffer is empty
+  // Asked before the upload and before a followed series' buffer grows:
+  // whether the driver's copy of that many bytes can be had now.
+  std::function<bool(size_t bytes)> canHold = HeapCanGive;
 };
 
 // One value that stands for every point.

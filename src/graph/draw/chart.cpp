@@ -83,6 +83,15 @@ Chart BuildChart(const Config& config, SeriesMap data) {
   return chart;
 }
 
+bool NothingToShow(const Chart& chart) {
+  bool refused = false;
+  for (const Plot& plot : chart.Plots) {
+    if (plot.NumData > 0) return false;
+    refused = refused || plot.outOfMemory;
+  }
+  return refused;
+}
+
 korvo::Result<Chart> ChartFromConfigFile(const std::string& filename) {
   auto config = ConfigFromFile(filename);
   if (!config) return korvo::Fail(config.error());

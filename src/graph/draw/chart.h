@@ -55,6 +55,12 @@ std::array<float, 3> ColorShiftFor(double u, float strength);
 // GL context.
 Chart BuildChart(const Config& config, SeriesMap data);
 
+// Whether memory left the chart nothing to show: a plot found no memory
+// for its upload (Plot::outOfMemory) and no plot has a point. A chart
+// without plots, or whose plots are merely empty, has something to show:
+// its axes, as the configuration asks.
+bool NothingToShow(const Chart& chart);
+
 // BuildChart(config, LoadSeries(config)). Needs a current GL context.
 Chart BuildChart(const Config& config);
 

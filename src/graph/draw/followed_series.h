@@ -2,6 +2,7 @@
 // followers read (follow_watch.h) is appended here. A series' GL buffer grows by doubling its capacity: the
 // values already in it are copied by the GL from the old buffer to the new
 // one, never uploaded again, and each append uploads only the new values.
+// A buffer that memory refuses to grow stops the appending to its source.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,13 @@ struct AppendCounters {
 // a buffer go into it, which grows to at least twice its capacity when they
 // do not fit; the plots' vertex arrays are pointed at the new buffer and
 // the old one is deleted. Ranges grow with the values. Plot point counts
-// and pick identifiers are not touched (UpdatePlots). Needs a current GL
-// context.
-void AppendBatch(Chart& chart, size_t sourceindex, const FollowBatch& batch, AppendCounters& counters);
+// and pick identifiers are not touched (UpdatePlots). Before a buffer
+// grows, the series' memory check (DataSeriesArr::canHold) is asked for
+// it, and the driver's storage is checked after: when either refuses,
+// nothing of the batch is appended, every series of the source is marked
+// stopped (FollowedSeries::stopped) and false is returned. Batches for a
+// stopped source are skipped (true). Needs a current GL context.
+bool AppendBatch(Chart& chart, size_t sourceindex, const FollowBatch& batch, AppendCounters& counters);
 
 // A plot's point count from its series as they are now, by the rule of
 // SetupVAO: the shortest channel, constants not counting; 0 when X names no
