@@ -165,4 +165,24 @@ TEST(TimeTicks, NothingForRangesWithoutExtent) {
   EXPECT_TRUE(graph::ChooseTimeTicks(TimeRange{0, 0, 1}, 0, width).majors.empty());
 }
 
+// The origin only shifts positions: the same minute seen from the epoch and
+// from the chart's origin gives the same majors, labels and minor count.
+TEST(TimeTicks, TheOriginOnlyShiftsPositions) {
+  const double fromEpoch = static_cast<double>(kOrigin / kSecond);  // 05:59:58 on a whole second
+  const TimeRange epoch{0, fromEpoch, fromEpoch + 60};
+  const TimeRange chart{kOrigin, -0.75, 59.25};
+  const auto width = graph::FixedPitchWidth(8, 1);
+  const TimeTicks a = graph::ChooseTimeTicks(epoch, 800, width);
+  const TimeTicks b = graph::ChooseTimeTicks(chart, 800, width);
+  ASSERT_EQ(a.step, b.step);
+  ASSERT_EQ(a.majors.size(), b.majors.size());
+  ASSERT_FALSE(a.majors.empty());
+  for (std::size_t i = 0; i < a.majors.size(); ++i) {
+    EXPECT_EQ(a.majors[i].stamp, b.majors[i].stamp);
+    EXPECT_EQ(a.majors[i].text + a.majors[i].context, b.majors[i].text + b.majors[i].context);
+    EXPECT_DOUBLE_EQ(b.majors[i].position, static_cast<double>(b.majors[i].stamp - kOrigin) / 1e9);
+  }
+  EXPECT_EQ(a.minors.size(), b.minors.size());
+}
+
 }  // namespace
