@@ -152,10 +152,10 @@ TEST(ConfigJson, DecodesToTheSameConfiguration) {
   config.CSVSources[0].RowOffset = 0.1f;
   config.Plots[0].RandomizeColor = 1e-7f;
   config.View.XMin = -3;
-  const std::string text = graph::ConfigJson(config, true);
+  const std::string text = graph::ConfigJson(config);
   auto decoded = graph::DecodeConfig(text, "printed.json");
   ASSERT_TRUE(decoded.has_value()) << decoded.error().text << "\n" << text;
-  EXPECT_EQ(graph::ConfigJson(*decoded, true), text);
+  EXPECT_EQ(graph::ConfigJson(*decoded), text);
   EXPECT_EQ(decoded->CSVSources[0].Filename, "a \"quoted\" name.csv");
   EXPECT_EQ(decoded->CSVSources[0].Missing, config.CSVSources[0].Missing);
   EXPECT_EQ(decoded->CSVSources[0].RowOffset, 0.1f);

@@ -93,7 +93,7 @@ int PrintDataConfig(const std::vector<std::string>& files) {
     korvo::Println(config.error().text);
     return 1;
   }
-  korvo::Println(ConfigJson(*config, true));
+  korvo::Println(ConfigJson(*config));
   return 0;
 }
 

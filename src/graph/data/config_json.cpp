@@ -109,7 +109,7 @@ std::string List(const char* key, const std::vector<T>& items, Write write) {
 
 }  // namespace
 
-std::string ConfigJson(const Config& config, bool legend) {
+std::string ConfigJson(const Config& config) {
   std::vector<std::string> parts;
   parts.push_back(List("CSVSources", config.CSVSources, SourceJson));
   parts.push_back(List("ConstSources", config.ConstSources, [](const ConstSource& constant) {
@@ -127,7 +127,9 @@ std::string ConfigJson(const Config& config, bool legend) {
   view.Float("YMin", config.View.YMin, -1);
   view.Float("YMax", config.View.YMax, 1);
   view.Flag("Readout", config.View.Readout);
-  view.Flag("Legend", legend);
+  view.Flag("Legend", config.View.Legend);
+  view.Flag("LogX", config.View.LogX);
+  view.Flag("LogY", config.View.LogY);
   if (!view.Empty()) parts.push_back("  \"View\": " + view.Close());
   if (config.Follow) parts.push_back("  \"Follow\": true");
   std::string out = "{\n";

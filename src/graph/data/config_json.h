@@ -11,8 +11,8 @@ namespace graph {
 
 // The configuration as JSON: every field that is not at its default, one
 // source, constant or plot per line; numbers as the shortest text that
-// reads back as the same single-precision value. legend adds
-// "Legend": true to the View record. Decoding the text gives config back.
-std::string ConfigJson(const Config& config, bool legend);
+// reads back as the same single-precision value. Decoding the text gives
+// config back.
+std::string ConfigJson(const Config& config);
 
 }  // namespace graph
