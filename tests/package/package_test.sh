@@ -74,8 +74,17 @@ usr/share/man/man1/tarnel.1.gz"
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "installed files differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/ /')"
 [ -x "$bin" ] || fail "usr/bin/tarnel is not executable"
-cmp -s "$root/usr/share/doc/tarnel/README.md" "$source/README.md" || fail "the installed README is not the project's"
 doc="$root/usr/share/doc/tarnel"
+# The installed README is the project's without the blocks about the source
+# tree, and no command of it needs the source tree.
+cmp -s "$doc/README.md" <(awk '/^<!-- from the source tree -->$/ { skip = 1; next }
+  /^<!-- end from the source tree -->$/ { skip = 0; after = 1; next }
+  skip { next }
+  after && /^$/ { after = 0; next }
+  { after = 0; print }' "$source/README.md") ||
+  fail "the installed README is not the project's less its source-tree blocks"
+grep -q '^## Quick look' "$doc/README.md" || fail "the installed README lacks its Quick look"
+! grep -nE '^ +make |`make ' "$doc/README.md" || fail "the installed README names make commands"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" ||
   fail "the copyright file is not in the machine-readable format"
 # The README's commands run where the package puts things: no build folder.
