@@ -157,6 +157,7 @@ class ChartMaker {
 
   Config Take() {
     config_.View.Fit = true;
+    config_.View.Legend = true;
     return std::move(config_);
   }
 
