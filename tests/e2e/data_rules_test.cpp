@@ -90,7 +90,8 @@ const std::vector<FileCase> kCases = {
      "0,2,4,1,3,10\n1,3,5,2,4,20\n2,4,7,3,6,15\n3,6,8,4,5,30\n4,5,6,0,2,25\n",
      {{"Stock", "Candle", false, {Rising(), Falling()}}, {"volume", "Line", true, {Palette(0)}}},
      {U"Stock", U"volume"}},
-    // No column that never decreases besides... none: X is the line number.
+    // The first column decreases and the other goes up and down: neither is
+    // X, which is the line number.
     {"decreasing.csv", "down,v\n9,0\n7,3\n5,1\n3,4\n1,2\n",
      {{"down", "Line", false, {Palette(0)}}, {"v", "Line", false, {Palette(1)}}},
      {U"down", U"v"}},
