@@ -9,13 +9,11 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "graph/draw/text_glyphs.h"
-#include "graph/view/legend_layout.h"
+#include "legend_readback.h"
 #include "status_assert.h"
 
 namespace {
@@ -32,70 +30,10 @@ constexpr Rgb kDimBlue{0, 0, 89};
 const std::string kGreenName = "mean: (a+b)/2, 5%";
 const std::string kBlueName = "price's_long.series-name#2";
 
-graph::LegendLayout Layout(const Image& image) {
-  return graph::LayOutLegend({{kGreenName, {}, false}, {kBlueName, {}, false}}, image.width, image.height);
-}
+graph::LegendLayout Layout(const Image& image) { return e2e::LegendLayoutFor(image, {kGreenName, kBlueName}); }
 
-// Where glyphs are sampled, in cell units (x right, y up from the
-// baseline): the middle of each of the sixteen segments, and the middles
-// of the marks (the dots, the stem, the ticks). A comma and a dot differ by
-// less than a line's width here; their vertex lists are told apart by the
-// font's own tests.
-struct Sample {
-  double x, y;
-};
-constexpr Sample kSamples[] = {
-    {0.25, 2}, {0.75, 2},   {1, 1.5},    {1, 0.5},   {0.25, 0},   {0.75, 0},   {0, 0.5},   {0, 1.5},
-    {0.25, 1}, {0.75, 1},   {0.25, 1.5}, {0.5, 1.5}, {0.75, 1.5}, {0.25, 0.5}, {0.5, 0.5}, {0.75, 0.5},
-    {0.5, 0},  {0.5, 1},    {0.5, 0.75}, {0.5, 1.85}, {0.25, 1.8},
-};
-
-// What a sample of a glyph must show: lit when it lies inside one of the
-// glyph's pieces (clear of its ends), dark when no piece comes within 0.2
-// units (a line's half width and the rounding of the sample to a pixel),
-// either at a piece's end or close beside one.
-enum class Expect { kLit, kDark, kEither };
-
-Expect Expected(const std::vector<float>& lines, const Sample& s) {
-  Expect expect = Expect::kDark;
-  for (size_t k = 0; k + 5 < lines.size(); k += 6) {
-    const double x1 = lines[k], y1 = lines[k + 1], x2 = lines[k + 3], y2 = lines[k + 4];
-    const double dx = x2 - x1, dy = y2 - y1, length = std::hypot(dx, dy);
-    const double t = std::clamp(((s.x - x1) * dx + (s.y - y1) * dy) / (length * length), 0.0, 1.0);
-    const double distance = std::hypot(x1 + t * dx - s.x, y1 + t * dy - s.y);
-    const double fromEnds = std::min(t, 1 - t) * length;
-    if (distance < 0.02 && fromEnds > 0.12) return Expect::kLit;
-    if (distance < 0.2) expect = Expect::kEither;
-  }
-  return expect;
-}
-
-bool Ink(Rgb p) { return p.r > 40 && p.g < 40 && p.b < 40; }
-
-// One line for each glyph cell of each row whose samples disagree with the
-// expected text.
 std::vector<std::string> TextMismatches(const Image& image, const std::vector<std::u32string>& rows) {
-  const graph::LegendLayout layout = Layout(image);
-  std::vector<std::string> mismatches;
-  for (size_t r = 0; r < rows.size() && r < layout.rows.size(); ++r) {
-    const graph::LegendRow& row = layout.rows[r];
-    for (size_t column = 0; column < size_t(graph::kLegendColumns); ++column) {
-      const char32_t c = column < rows[r].size() ? rows[r][column] : U' ';
-      const std::vector<float> lines = graph::TextGlyphLines(c);
-      const int left = row.textleft + int(column) * graph::kLegendPitch;
-      for (const Sample& s : kSamples) {
-        const Expect expect = Expected(lines, s);
-        if (expect == Expect::kEither) continue;
-        const int x = left + int(std::lround(s.x * graph::kLegendUnit));
-        const int y = row.baseline - int(std::lround(s.y * graph::kLegendUnit));
-        if (Ink(image.At(x, y)) != (expect == Expect::kLit))
-          mismatches.push_back("row " + std::to_string(r) + " column " + std::to_string(column) + " code " +
-                               std::to_string(uint32_t(c)) + ": sample (" + std::to_string(s.x) + ", " +
-                               std::to_string(s.y) + ") " + (expect == Expect::kLit ? "dark" : "lit"));
-      }
-    }
-  }
-  return mismatches;
+  return e2e::LegendTextMismatches(image, {kGreenName, kBlueName}, rows);
 }
 
 Rgb SwatchColour(const Image& image, int row) {

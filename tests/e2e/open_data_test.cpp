@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "legend_readback.h"
 #include "status_assert.h"
 #include "x_session.h"
 
@@ -84,17 +85,16 @@ int InColumn(const Image& image, int x, Rgb colour) {
 TEST_F(OpenData, FittedWithAGapWhereAValueIsMissing) {
   ViewerRun run;
   ASSERT_TRUE(Ok(run.Start("series.csv", {.workdir = dir_})));
-  auto legend = Drawn(run);
-  ASSERT_TRUE(Ok(legend));
-  // The legend starts on, in the bottom right corner: its first swatch
-  // has the first plot's colour, right of where the plot ends.
-  std::optional<Box> withlegend = e2e::FindColour(*legend, kFirst);
-  ASSERT_TRUE(withlegend.has_value());
-  EXPECT_GT(withlegend->right, 764) << e2e::Describe(*withlegend);
-  // L hides it, so that the plot's own extent shows.
+  ASSERT_TRUE(Ok(Drawn(run)));
+  // The legend, on as data files start it, shows a swatch in v's colour:
+  // L hides it, so that only the plots are measured.
   ASSERT_TRUE(Ok(run.session().TapKey(XK_l)));
-  auto image = run.WaitForImage([&legend](const Image& i) { return i.pixels != legend->pixels; }, "the legend hidden",
-                                kStepTimeout);
+  auto image = run.WaitForImage(
+      [](const Image& i) {
+        const graph::PixelRect& swatch = e2e::LegendLayoutFor(i, {"v", "w"}).rows[0].swatch;
+        return e2e::FindColour(i, kFirst) && e2e::Near(i.At(swatch.left + 1, swatch.top + 1), e2e::kBlack);
+      },
+      "the legend hidden", kStepTimeout);
   ASSERT_TRUE(Ok(image));
   // Fitted with a margin of 5 %: v reaches 40 and 760 across, 30 and 570 up.
   std::optional<Box> v = e2e::FindColour(*image, kFirst);

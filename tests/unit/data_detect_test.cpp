@@ -120,6 +120,7 @@ TEST(DataChart, PlotsOfATableOfFiles) {
     graph::Config config = ConfigOf({{"f.csv", file.text}});
     EXPECT_EQ(Plots(config), file.plots) << file.name;
     EXPECT_TRUE(config.View.Fit) << file.name;
+    EXPECT_TRUE(config.View.Legend) << file.name;
   }
 }
 
