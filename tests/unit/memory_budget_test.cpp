@@ -151,7 +151,9 @@ TEST(MemoryBudget, RoomIsTheLeastOfWhatTheSystemReports) {
   for (const RoomCase& c : cases) {
     std::optional<uint64_t> room = graph::MemoryRoom(Sources(c.files, c.addressSpaceLimit));
     ASSERT_EQ(room.has_value(), c.roomMiB.has_value()) << c.what;
-    if (room) EXPECT_EQ(*room, *c.roomMiB * kMiB) << c.what;
+    if (room) {
+      EXPECT_EQ(*room, *c.roomMiB * kMiB) << c.what;
+    }
   }
 }
 
