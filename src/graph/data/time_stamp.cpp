@@ -385,7 +385,10 @@ CivilTime CivilFromStamp(std::int64_t stamp) {
   civil.hour = static_cast<int>(secondOfDay / 3600);
   civil.minute = static_cast<int>(secondOfDay / 60 % 60);
   civil.second = static_cast<int>(secondOfDay % 60);
-  civil.nanosecond = static_cast<int>(stamp - seconds * kNanosPerSecond);
+  // The remainder, not stamp - seconds * 1e9: that product overflows for
+  // stamps within a second of the lowest 64-bit value.
+  const std::int64_t remainder = stamp % kNanosPerSecond;
+  civil.nanosecond = static_cast<int>(remainder < 0 ? remainder + kNanosPerSecond : remainder);
   return civil;
 }
 
