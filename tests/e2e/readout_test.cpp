@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "readout_readback.h"
 #include "graph/draw/readout.h"
 #include "graph/draw/seglines.h"
 #include "status_assert.h"
@@ -31,34 +32,6 @@ constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kYellow{255, 255, 0};
 
-// Where each of the sixteen segments is sampled, in cell units (x right,
-// y up from the baseline): a point on the segment that no other segment
-// of the font passes.
-struct Sample {
-  uint16_t bit;
-  double x, y;
-};
-constexpr Sample kSamples[] = {
-    {graph::A1, 0.25, 2}, {graph::A2, 0.75, 2}, {graph::B, 1, 1.5},     {graph::C, 1, 0.5},
-    {graph::D1, 0.25, 0}, {graph::D2, 0.75, 0}, {graph::E, 0, 0.5},     {graph::F, 0, 1.5},
-    {graph::G1, 0.25, 1}, {graph::G2, 0.75, 1}, {graph::H, 0.25, 1.5},  {graph::I, 0.5, 1.5},
-    {graph::J, 0.75, 1.5}, {graph::K, 0.25, 0.5}, {graph::L, 0.5, 0.5}, {graph::M, 0.75, 0.5},
-};
-
-// The segments lit in red in the readout cell at (row, column).
-uint16_t MaskAt(const Image& image, int row, int column) {
-  const int left = image.width - graph::kReadoutMargin - (graph::kReadoutColumns - 1) * graph::kReadoutPitch -
-                   graph::kReadoutUnit + column * graph::kReadoutPitch;
-  const int baseline = graph::kReadoutMargin + 2 * graph::kReadoutUnit + row * graph::kReadoutLineHeight;
-  uint16_t mask = 0;
-  for (const Sample& s : kSamples) {
-    const int x = left + int(std::lround(s.x * graph::kReadoutUnit));
-    const int y = baseline - int(std::lround(s.y * graph::kReadoutUnit));
-    if (e2e::Near(image.At(x, y), kRed)) mask |= s.bit;
-  }
-  return mask;
-}
-
 // The expected text as masks per cell (blank cells 0), against what the
 // window shows; one line per mismatching row.
 std::vector<std::string> TextMismatches(const Image& image, const std::vector<std::string>& lines) {
@@ -67,7 +40,7 @@ std::vector<std::string> TextMismatches(const Image& image, const std::vector<st
     for (int column = 0; column < graph::kReadoutColumns; ++column) {
       const char c = size_t(column) < lines[row].size() ? lines[row][column] : ' ';
       const uint16_t expected = c == ' ' ? 0 : graph::char2segs(static_cast<unsigned char>(c));
-      const uint16_t seen = MaskAt(image, int(row), column);
+      const uint16_t seen = e2e::ReadoutMaskAt(image, int(row), column, kRed);
       if (seen != expected)
         mismatches.push_back("row " + std::to_string(row) + " column " + std::to_string(column) + " '" + c +
                              "': segments " + std::to_string(seen) + ", expected " + std::to_string(expected));
