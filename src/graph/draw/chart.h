@@ -10,6 +10,7 @@
 
 #include "graph/data/config.h"
 #include "graph/data/series.h"
+#include "graph/data/series_times.h"
 #include "graph/draw/plot.h"
 #include "graph/view/view.h"
 #include "korvo/pipeline.h"
@@ -31,6 +32,8 @@ struct Chart {
   // Copies of series for log axes, by the name of their series
   // (log_series.h); empty until an axis becomes logarithmic.
   SeriesMap LogData;
+  // The series of Data that hold times, and their shared origin.
+  SeriesTimes Times;
 
   // Draws the visible plots whose style the pipeline's current stage lists
   // as a material, in list order, with View's transform and each plot's
