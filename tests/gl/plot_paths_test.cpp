@@ -1,7 +1,8 @@
 // The fastest plot drawing against the reference on the real driver: over
-// a table of charts and views, both paths draw a frame and staging's colour
-// and pick identifiers must agree pixel for pixel, the part outside the
-// window included.
+// a table of charts and views, and a table of charts at subnormal values
+// each in the view that shows them, both paths draw a frame and staging's
+// colour and pick identifiers must agree pixel for pixel, the part outside
+// the window included, whatever the number of bands the CPU draws in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "scene_test.h"
+#include "graph/draw/chart_fit.h"
 #include "graph/draw/cpu_marks.h"
 #include "graph/draw/frame.h"
 #include "graph/draw/plot_paths.h"
@@ -25,6 +27,9 @@ namespace {
 constexpr int kStaging = 4096;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// Band counts the CPU marks are drawn in: one, the cores of a small
+// machine, and more bands than rows divide evenly into.
+constexpr unsigned kBands[] = {1, 2, 7};
 
 // Staging's colour and identifiers over the rows a frame draws into.
 struct Capture {
@@ -262,6 +267,43 @@ void LogAxesData(ChartBuilder& b) {
                     b.Series(close), b.Series(low), b.Series(high)});
 }
 
+// Values below the smallest normal float (about 1.18e-38), which the driver
+// takes as 0: points at subnormal X in a view of +-1e-37, where X 5e-39
+// would be 20 pixels right of the middle and 2e-38 is normal.
+void SubnormalPoints(ChartBuilder& b) {
+  b.Plot("Scatter", {b.Series({-5e-39f, 5e-39f, 2e-38f}), b.Series({0.1f, 0, -0.1f}), "", b.Constant(0.01f),
+                     b.Constant(1), b.Constant(0.5f)});
+}
+
+// Candles there: 2e-38 wide (its half subnormal: 80 pixels exactly, one
+// pixel as the driver takes it), 1e-38 wide (subnormal itself), and 4e-38
+// wide, normal throughout.
+void SubnormalCandles(ChartBuilder& b) {
+  b.Plot("Candle", {b.Series({5e-39f, 3e-38f, -5e-38f}), b.Series({0, 0.2f, -0.2f}), "",
+                    b.Series({2e-38f, 1e-38f, 4e-38f}), b.Constant(1), b.Constant(0.3f), "", b.Constant(1),
+                    b.Series({0.1f, 0.3f, -0.1f}), b.Series({-0.1f, 0.1f, -0.3f}), b.Series({0.2f, 0.4f, 0})});
+}
+
+// 2,048 points at the subnormal X 9e-39 between 1,024 far on either side,
+// in a view of +-6e-39: the driver draws them all in the middle, so the
+// span searched must hold them. Squares too large for the CPU, so that
+// the driver draws the span.
+void SubnormalSpan(ChartBuilder& b) {
+  std::vector<float> x(1024, -1.0f), y;
+  x.resize(3072, 9e-39f);
+  x.resize(4096, 1.0f);
+  for (size_t i = 0; i < x.size(); ++i) y.push_back(-0.9f + 1.8f * float(i) / float(x.size()));
+  b.Plot("Scatter", {b.Series(x), b.Series(y), "", b.Constant(0.1f), b.Constant(0.4f), b.Constant(1)});
+}
+
+// Two points 2.9e38 apart in Y: the fit shows the middle 1e38 of them
+// (its Y scale, 2e-38, is still normal), and zoomed out four times from
+// there the Y scale is subnormal, which the driver takes as 0: every point
+// is drawn at the height of the fit's middle.
+void SubnormalScale(ChartBuilder& b) {
+  b.Plot("Scatter", {b.Series({0, 0.5f}), b.Series({0, -2.9e38f}), "", "", b.Constant(1), b.Constant(1)});
+}
+
 struct ChartCase {
   const char* name;
   void (*build)(ChartBuilder&);
@@ -316,30 +358,26 @@ const ChartCase kCharts[] = {
     {"every style over decades on log axes", LogAxesData, true, true, true, true},
 };
 
-class PlotPathsTest : public SceneTest {
- protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
-    // The first frame leaves the line width its axes set for every later
-    // frame; both paths have to draw with the same.
-    graph::DrawFrame(scene_, graph::NewChartView(), 800, 600);
-  }
+graph::ChartView SubnormalPointsView(const graph::Chart&) { return ViewOf(1e37f, 1, 0, 0); }
+graph::ChartView SubnormalSpanView(const graph::Chart&) { return ViewOf(1 / 6e-39f, 1, 0, 0); }
+graph::ChartView FittedZoomedOut(const graph::Chart& chart) {
+  graph::ChartView view = graph::FitChart(chart, graph::NewChartView());
+  view.scaley /= 4;
+  return view;
+}
 
-  Capture Draw(graph::PlotPath path, const ViewCase& view) {
-    scene_.plotPath = path;
-    graph::DrawFrame(scene_, view.view, view.dimx, view.dimy);
-    Capture capture;
-    const korvo::Fbo& staging = scene_.pipeline.Fbos.at("staging");
-    // Two rows more than the window: nothing may land above it either.
-    const int rows = view.dimy + 2;
-    capture.colour.resize(size_t(kStaging) * rows * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, staging.fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, kStaging, rows, GL_RGBA, GL_UNSIGNED_BYTE, capture.colour.data());
-    capture.ids = staging.ReadUint32Rows(1, 0, rows);
-    return capture;
-  }
+struct SubnormalCase {
+  const char* name;
+  void (*build)(ChartBuilder&);
+  graph::ChartView (*view)(const graph::Chart&);
+  bool cpuSquares, cpuCandles, spans;  // the fast path the case goes through
+};
 
+const SubnormalCase kSubnormalCases[] = {
+    {"a point at subnormal X", SubnormalPoints, SubnormalPointsView, true, false, false},
+    {"candles of subnormal width", SubnormalCandles, SubnormalPointsView, false, true, false},
+    {"points at subnormal X searched by the span", SubnormalSpan, SubnormalSpanView, false, false, true},
+    {"a fit zoomed out to a subnormal Y scale", SubnormalScale, FittedZoomedOut, true, false, false},
 };
 
 // The first pixel where the captures differ, as "column,row", or "" when
@@ -357,15 +395,81 @@ std::pair<std::string, size_t> Differences(const Capture& a, const Capture& b) {
   return {first, count};
 }
 
+class PlotPathsTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SceneTest::SetUp());
+    // The first frame leaves the line width its axes set for every later
+    // frame; both paths have to draw with the same.
+    graph::DrawFrame(scene_, graph::NewChartView(), 800, 600);
+  }
+
+  // A fresh chart made by build, the series "Zero" beside its own.
+  void NewChart(void (*build)(ChartBuilder&)) {
+    scene_.chart = graph::Chart{};
+    scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
+    ChartBuilder builder(scene_);
+    build(builder);
+  }
+
+  // The reference frame, then the fastest with each band count, compared.
+  void Compare(const graph::ChartView& view, int dimx, int dimy) {
+    const Capture reference = Draw(graph::PlotPath::Reference, view, dimx, dimy);
+    for (unsigned bands : kBands) {
+      scene_.cpuMarks.bands = bands;
+      const Capture fastest = Draw(graph::PlotPath::Fastest, view, dimx, dimy);
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+      const auto [where, count] = Differences(reference, fastest);
+      EXPECT_EQ(count, 0u) << "first at " << where << " in " << bands << " bands";
+    }
+    scene_.cpuMarks.bands = 0;
+    drawn_ = std::count_if(reference.ids.begin(), reference.ids.end(), [](uint32_t id) { return id != 0; });
+  }
+
+  Capture Draw(graph::PlotPath path, const graph::ChartView& view, int dimx, int dimy) {
+    scene_.plotPath = path;
+    graph::DrawFrame(scene_, view, dimx, dimy);
+    Capture capture;
+    const korvo::Fbo& staging = scene_.pipeline.Fbos.at("staging");
+    // Two rows more than the window: nothing may land above it either.
+    const int rows = dimy + 2;
+    capture.colour.resize(size_t(kStaging) * rows * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staging.fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, kStaging, rows, GL_RGBA, GL_UNSIGNED_BYTE, capture.colour.data());
+    capture.ids = staging.ReadUint32Rows(1, 0, rows);
+    return capture;
+  }
+
+  // Whether the fast path takes a span of the chart's first plot, and
+  // draws its squares and its candles on the CPU, under view.
+  struct Paths {
+    bool spans, squares, candles;
+  };
+  Paths PathsTaken(const graph::ChartView& view, int dimx, int dimy) {
+    const graph::Plot& first = scene_.chart.Plots.front();
+    GLfloat linewidth = 1;
+    glGetFloatv(GL_LINE_WIDTH, &linewidth);
+    const auto span = graph::VisibleSpan(first, scene_.chart.Data, view.GraphXfrm(), dimx, linewidth);
+    Paths paths{span && (span->first > 0 || span->end < first.NumData), false, false};
+    scene_.pipeline.UseStage(0, 0, 0, dimx, dimy);
+    graph::CpuMarks marks;
+    paths.squares = graph::DrawSquaresOnCpu(marks, scene_.chart, scene_.pipeline, dimx, dimy);
+    scene_.pipeline.UseStage(2, 0, 0, dimx, dimy);
+    paths.candles = graph::DrawCandlesOnCpu(marks, scene_.chart, scene_.pipeline, dimx, dimy);
+    return paths;
+  }
+
+  // Identifiers the last reference frame compared wrote.
+  ptrdiff_t drawn_ = 0;
+};
+
 TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   // Each chart on the same pipeline: the driver slows down badly with
   // every further 4096 x 4096 staging left alive.
   for (const ChartCase& chart : kCharts) {
-    scene_.chart = graph::Chart{};
-    scene_.chart.Data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
-    ChartBuilder builder(scene_);
-    chart.build(builder);
+    NewChart(chart.build);
     scene_.logAxes = {chart.logAxes, chart.logAxes};
     const graph::Plot& first = scene_.chart.Plots.front();
     // On log axes the first frame below draws X from the log copy.
@@ -374,33 +478,34 @@ TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
               chart.logAxes);
     for (const ViewCase& view : kViews) {
       SCOPED_TRACE(testing::Message() << chart.name << ", " << view.name);
-      const Capture reference = Draw(graph::PlotPath::Reference, view);
-      const Capture fastest = Draw(graph::PlotPath::Fastest, view);
-      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-      const auto [where, count] = Differences(reference, fastest);
-      EXPECT_EQ(count, 0u) << "first at " << where;
+      Compare(view.view, view.dimx, view.dimy);
       // Points are drawn where the view shows any, so an equal pair of
       // empty frames proves nothing.
-      const auto drawn = std::count_if(reference.ids.begin(), reference.ids.end(), [](uint32_t id) { return id != 0; });
       if (!view.empty) {
-        EXPECT_GT(drawn, 0) << "nothing drawn";
+        EXPECT_GT(drawn_, 0) << "nothing drawn";
       }
       // The fast path takes a span of an ascending plot wherever the view
-      // allows: the comparison above did compare spans with whole plots.
-      GLfloat linewidth = 1;
-      glGetFloatv(GL_LINE_WIDTH, &linewidth);
-      const auto span = graph::VisibleSpan(first, scene_.chart.Data, view.view.GraphXfrm(), view.dimx, linewidth);
-      const bool partial = span && (span->first > 0 || span->end < first.NumData);
-      EXPECT_EQ(partial, view.spans && chart.firstSpans);
-      // And the squares went through the CPU where the view allows.
-      scene_.pipeline.UseStage(0, 0, 0, view.dimx, view.dimy);
-      graph::CpuMarks squares;
-      EXPECT_EQ(graph::DrawSquaresOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
-                view.flat && chart.cpuSquares);
-      scene_.pipeline.UseStage(2, 0, 0, view.dimx, view.dimy);
-      EXPECT_EQ(graph::DrawCandlesOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
-                view.flat && chart.cpuCandles && !view.huge);
+      // allows: the comparison above did compare spans with whole plots;
+      // and the squares and candles went through the CPU where it allows.
+      const Paths paths = PathsTaken(view.view, view.dimx, view.dimy);
+      EXPECT_EQ(paths.spans, view.spans && chart.firstSpans);
+      EXPECT_EQ(paths.squares, view.flat && chart.cpuSquares);
+      EXPECT_EQ(paths.candles, view.flat && chart.cpuCandles && !view.huge);
     }
+  }
+}
+
+TEST_F(PlotPathsTest, FastestTakesSubnormalValuesAsTheReferenceDoes) {
+  for (const SubnormalCase& chart : kSubnormalCases) {
+    SCOPED_TRACE(chart.name);
+    NewChart(chart.build);
+    const graph::ChartView view = chart.view(scene_.chart);
+    Compare(view, 800, 600);
+    EXPECT_GT(drawn_, 0) << "nothing drawn";
+    const Paths paths = PathsTaken(view, 800, 600);
+    EXPECT_EQ(paths.spans, chart.spans);
+    EXPECT_EQ(paths.squares, chart.cpuSquares);
+    EXPECT_EQ(paths.candles, chart.cpuCandles);
   }
 }
 

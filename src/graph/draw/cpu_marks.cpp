@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "graph/draw/cpu_bands.h"
+
 namespace graph {
 
 namespace {
@@ -70,27 +72,37 @@ uint32_t Unorm8(float value) {
   return uint32_t(std::lrint(std::min(value, 1.0f) * 255.0f));
 }
 
-// The plot's points in drawing order, later ones covering earlier ones:
-// false when out.stop ended the pass.
+// At a point's index i: whether the pass goes on, asked at every
+// kStopCheckPoints-th point.
+bool GoesOn(uint64_t i, BandProgress& progress) {
+  return i % CpuMarks::kStopCheckPoints != CpuMarks::kStopCheckPoints - 1 || progress.Checkpoint();
+}
+
+// The plot's points in drawing order, later ones covering earlier ones,
+// within rows: false when the pass ended. A point's rows come first, so
+// that the points of other bands cost little more than their Y.
 [[gnu::target("fma")]] bool Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx,
-                                      int dimy, CpuMarks& out) {
+                                      int dimy, BandRows rows, BandProgress& progress, CpuMarks& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   for (uint64_t i = 0; i < plot.NumData; ++i) {
-    if (i % CpuMarks::kStopCheckPoints == CpuMarks::kStopCheckPoints - 1 && out.stop && out.stop()) [[unlikely]]
+    if (!GoesOn(i, progress)) [[unlikely]]
       return false;
-    const float x = channels[0].At(i), y = channels[1].At(i), z = channels[2].At(i);
-    const float cx = m[0] * x + m[12];
-    const float cy = m[5] * y + m[13];
-    const float cz = (m[10] * z + m[14]) / 1000.0f;
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !(cz >= -1.0f && cz <= 1.0f)) continue;
+    const float cy = m[5] * channels[1].At(i) + m[13];
     const float h = std::max(channels[3].At(i), 1.0f / 256.0f);
     // Far outside the window nothing is drawn, and the window position
     // would not fit the fixed-point range.
-    if (cx - h > 2 || cx + h < -2 || cy - h > 2 || cy + h < -2) continue;
+    if (!std::isfinite(cy) || cy - h > 2 || cy + h < -2) continue;
+    auto [y0, y1] = Covered(Fixed(cy + -h, halfy), Fixed(cy + h, halfy), dimy);
+    y0 = std::max(y0, long(rows.first));
+    y1 = std::min(y1, long(rows.end));
+    if (y0 >= y1) continue;
+    const float cx = m[0] * channels[0].At(i) + m[12];
+    const float cz = (m[10] * channels[2].At(i) + m[14]) / 1000.0f;
+    if (!std::isfinite(cx) || !(cz >= -1.0f && cz <= 1.0f)) continue;
+    if (cx - h > 2 || cx + h < -2) continue;
     const auto [x0, x1] = Covered(Fixed(cx + -h, halfx), Fixed(cx + h, halfx), dimx);
-    const auto [y0, y1] = Covered(Fixed(cy + -h, halfy), Fixed(cy + h, halfy), dimy);
-    if (x0 >= x1 || y0 >= y1) continue;
+    if (x0 >= x1) continue;
     const uint32_t colour = Unorm8(channels[4].At(i) * shift[0]) | Unorm8(channels[5].At(i) * shift[1]) << 8 |
                             Unorm8(channels[6].At(i) * shift[2]) << 16 | Unorm8(channels[7].At(i)) << 24;
     const uint32_t id = uint32_t(plot.startuid + i);
@@ -111,17 +123,19 @@ struct Rectangle {
 
 // What a rectangle of two triangles gives: nothing when a corner is not
 // finite (the driver drops such triangles) or when it lies wholly beside
-// the window; the covered pixels, written, when its corners lie within
-// kCandleReach; otherwise false, as the driver would clip it.
+// the window; the covered pixels within rows, written, when its corners
+// lie within kCandleReach; otherwise false, as the driver would clip it.
 [[gnu::target("fma")]] bool FillRectangle(const Rectangle& r, uint32_t colour, uint32_t id, float halfx,
-                                          float halfy, int dimx, int dimy, CpuMarks& out) {
+                                          float halfy, int dimx, int dimy, BandRows rows, CpuMarks& out) {
   if (!std::isfinite(r.x0) || !std::isfinite(r.x1) || !std::isfinite(r.y0) || !std::isfinite(r.y1)) return true;
   const float left = std::min(r.x0, r.x1), right = std::max(r.x0, r.x1);
   const float bottom = std::min(r.y0, r.y1), top = std::max(r.y0, r.y1);
   if (right < -1 || left > 1 || top < -1 || bottom > 1) return true;
   if (left < -kCandleReach || right > kCandleReach || bottom < -kCandleReach || top > kCandleReach) return false;
   const auto [x0, x1] = Covered(Fixed(left, halfx), Fixed(right, halfx), dimx);
-  const auto [y0, y1] = Covered(Fixed(bottom, halfy), Fixed(top, halfy), dimy);
+  auto [y0, y1] = Covered(Fixed(bottom, halfy), Fixed(top, halfy), dimy);
+  y0 = std::max(y0, long(rows.first));
+  y1 = std::min(y1, long(rows.end));
   for (long row = y0; row < y1; ++row) {
     const size_t at = size_t(row) * size_t(dimx);
     std::fill(&out.colours[at + x0], &out.colours[at + x1], colour);
@@ -133,14 +147,18 @@ struct Rectangle {
 // The plot's candles in drawing order, each body then wick, with the
 // candle program's arithmetic: corners transformed in single precision,
 // then the one-pixel offsets added to the right and upper corners (the
-// wick's to its lower end). False, with some candles written, when one
-// cannot be drawn here.
+// wick's to its lower end), within rows. False, with some candles written,
+// when one cannot be drawn here; true, with some written, when the pass
+// ended.
 [[gnu::target("fma")]] bool RasteriseCandles(const Plot& plot, const Channel* channels, const Transform& m,
-                                             int dimx, int dimy, CpuMarks& out) {
+                                             int dimx, int dimy, BandRows rows, BandProgress& progress,
+                                             CpuMarks& out) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float ox = 2.0f / float(dimx), oy = 2.0f / float(dimy);
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   for (uint64_t i = 0; i < plot.NumData; ++i) {
+    if (!GoesOn(i, progress)) [[unlikely]]
+      return true;
     const float x = channels[0].At(i), open = channels[1].At(i), close = channels[8].At(i);
     const float cz = (m[10] * channels[2].At(i) + m[14]) / 1000.0f;
     if (!(cz >= -1.0f && cz <= 1.0f)) continue;
@@ -158,8 +176,8 @@ struct Rectangle {
     const uint32_t colour = Unorm8(red * shift[0]) | Unorm8(green * shift[1]) << 8 |
                             Unorm8(channels[6].At(i) * shift[2]) << 16 | Unorm8(channels[7].At(i)) << 24;
     const uint32_t id = uint32_t(plot.startuid + i);
-    if (!FillRectangle(bodyCorners, colour, id, halfx, halfy, dimx, dimy, out)) return false;
-    if (!FillRectangle(wickCorners, colour, id, halfx, halfy, dimx, dimy, out)) return false;
+    if (!FillRectangle(bodyCorners, colour, id, halfx, halfy, dimx, dimy, rows, out)) return false;
+    if (!FillRectangle(wickCorners, colour, id, halfx, halfy, dimx, dimy, rows, out)) return false;
   }
   return true;
 }
@@ -286,17 +304,25 @@ bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
   // Every channel mapped before anything is drawn: a buffer that cannot be
   // read here leaves the stage to the draw calls.
   const bool mapped = MapPlots(storage, chart.Data, kSquareChannels);
-  bool whole = true;
+  PassEnd end = PassEnd::Drawn;
   if (mapped) {
-    storage.colours.assign(size_t(dimx) * size_t(dimy), 0u);
-    storage.ids.assign(size_t(dimx) * size_t(dimy), 0u);
-    for (size_t p = 0; p < plots.size() && whole; ++p)
-      whole = Rasterise(*plots[p], &storage.channels[p * kSquareChannels], m, dimx, dimy, storage);
+    // Each band clears its own rows.
+    storage.colours.resize(size_t(dimx) * size_t(dimy));
+    storage.ids.resize(size_t(dimx) * size_t(dimy));
+    end = DrawInBands(BandCount(storage.bands, dimy), dimy, storage.stop, [&](BandRows rows, BandProgress& progress) {
+      const size_t first = size_t(rows.first) * size_t(dimx), last = size_t(rows.end) * size_t(dimx);
+      std::fill(storage.colours.begin() + first, storage.colours.begin() + last, 0u);
+      std::fill(storage.ids.begin() + first, storage.ids.begin() + last, 0u);
+      for (size_t p = 0; p < plots.size(); ++p)
+        if (!Rasterise(*plots[p], &storage.channels[p * kSquareChannels], m, dimx, dimy, rows, progress, storage))
+          break;
+      return true;
+    });
   }
   Unmap(storage);
   if (!mapped) return false;
   // A pass that stop ended leaves staging as it was, and the frame unshown.
-  if (!whole) {
+  if (end == PassEnd::Stopped) {
     storage.held = {};
     return true;
   }
@@ -319,18 +345,24 @@ bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
   }
   if (plots.empty()) return false;
 
-  bool drawn = MapPlots(storage, chart.Data, kCandleChannels);
-  if (drawn) {
+  const bool mapped = MapPlots(storage, chart.Data, kCandleChannels);
+  PassEnd end = PassEnd::Refused;
+  if (mapped) {
     HoldWindow(storage, *fbo, pipeline.At, dimx, dimy);
-    for (size_t p = 0; p < plots.size() && drawn; ++p)
-      drawn = RasteriseCandles(*plots[p], &storage.channels[p * kCandleChannels], m, dimx, dimy, storage);
+    end = DrawInBands(BandCount(storage.bands, dimy), dimy, storage.stop, [&](BandRows rows, BandProgress& progress) {
+      for (size_t p = 0; p < plots.size() && !progress.Ended(); ++p)
+        if (!RasteriseCandles(*plots[p], &storage.channels[p * kCandleChannels], m, dimx, dimy, rows, progress,
+                              storage))
+          return false;
+      return true;
+    });
   }
   Unmap(storage);
-  if (!drawn) {
-    // The vectors may hold candles the driver is about to draw instead.
-    storage.held = {};
-    return false;
-  }
+  // The vectors may hold candles the driver is about to draw instead, or
+  // a pass that stop ended, whose frame is not shown.
+  if (end != PassEnd::Drawn) storage.held = {};
+  if (end == PassEnd::Stopped) return true;
+  if (end == PassEnd::Refused) return false;
   UploadAndHold(*fbo, storage, pipeline.At, dimx, dimy);
   return true;
 }

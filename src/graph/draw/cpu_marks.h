@@ -46,11 +46,15 @@ struct CpuMarks {
   std::vector<Channel> channels;
   std::vector<std::pair<GLuint, const float*>> mapped;
   Held held;
-  // Asked after every kStopCheckPoints points of a pass, when set: true
-  // ends the pass there, the frame being abandoned (the viewer quits), and
-  // nothing is uploaded. A pass over fewer points never asks.
+  // Asked on the calling thread after every kStopCheckPoints points of a
+  // band's pass (DrawInBands), when set: true ends the pass there, the frame
+  // being abandoned (the viewer quits), and nothing is uploaded. A pass
+  // over fewer points never asks.
   std::function<bool()> stop;
   static constexpr uint64_t kStopCheckPoints = 1 << 20;
+  // Bands of rows drawn each by a thread of its own, the same pixels for
+  // any count; 0: one per core (BandCount). Set by tests and benchmarks.
+  unsigned bands = 0;
 };
 
 // Draws every visible "Scatter" plot of the current stage into staging's
@@ -59,7 +63,8 @@ struct CpuMarks {
 // the same pixels as its draw call gives: a view that is not turned, finite
 // sizes whose squares are at most 64 pixels across, a software driver.
 // Otherwise draws nothing and returns false. A pass ended by storage.stop
-// uploads nothing and returns true. Needs a current GL context.
+// uploads nothing and returns true. Values are taken as the driver takes
+// them (driver_floats.h). Needs a current GL context.
 bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
 
 // Draws every visible "Candle" plot of the current stage over what the
@@ -69,8 +74,9 @@ bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
 // a window beyond its edges (or wholly beside the window, or not finite:
 // not drawn), a software driver. What the stages before left is storage's
 // copy when it holds the stage before (NoteDriverStage), otherwise read
-// back. Otherwise leaves staging as it was and returns false. Needs a
-// current GL context.
+// back. Otherwise leaves staging as it was and returns false. A pass ended
+// by storage.stop uploads nothing and returns true. Values are taken as
+// the driver takes them (driver_floats.h). Needs a current GL context.
 bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
 
 // Keeps storage's record of staging's window part after the current stage

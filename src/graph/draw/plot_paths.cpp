@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "graph/draw/driver_floats.h"
 
 namespace graph {
 
@@ -94,8 +97,9 @@ std::optional<IndexSpan> VisibleSpan(const Plot& plot, const SeriesMap& data, co
   // nothing to it and w stays 1; a view turned about the y axis mixes z in.
   const Transform& m = graphxfrm;
   if (m[4] != 0 || m[8] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return std::nullopt;
-  const double xscale = m[0];
-  const double xshift = m[12];
+  // The driver takes subnormal factors, as every subnormal value, as 0.
+  const double xscale = TakenByDriver(m[0]);
+  const double xshift = TakenByDriver(m[12]);
   if (!std::isfinite(xscale) || !std::isfinite(xshift) || dimx <= 0 || !plot.vaoGenerated) return std::nullopt;
   const auto* x = dynamic_cast<const DataSeriesArr*>(SeriesOf(plot, data, kX));
   if (x == nullptr || !x->order.ascending) return std::nullopt;
@@ -120,6 +124,11 @@ std::optional<IndexSpan> VisibleSpan(const Plot& plot, const SeriesMap& data, co
     const double slack = 1e-5 * (std::fabs(xshift) + std::fabs(xscale) * std::max(std::fabs(low), std::fabs(high)));
     low -= slack / std::fabs(xscale);
     high += slack / std::fabs(xscale);
+    // A subnormal X is drawn where 0 is: all of them are in when 0 is.
+    if (low <= 0 && high >= 0) {
+      low = std::min(low, -double(std::numeric_limits<float>::min()));
+      high = std::max(high, double(std::numeric_limits<float>::min()));
+    }
     span = x->order.Within(low, high);
     if (plot.Style == "Line" && span.end > span.first) {
       span.first = span.first > 0 ? span.first - 1 : 0;

@@ -30,8 +30,9 @@ enum class PlotPath {
 // places x on screen by y or z too, or a size channel is not finite). The
 // span may hold more points than reach the window, never fewer; for lines
 // it holds one point more on either side, so that the segments crossing
-// the window's edges are drawn. Pure: reads the series' ranges and
-// indexes, makes no GL calls.
+// the window's edges are drawn. Positions and factors are taken as the
+// driver takes them (a subnormal one as 0). Pure: reads the series' ranges
+// and indexes, makes no GL calls.
 std::optional<IndexSpan> VisibleSpan(const Plot& plot, const SeriesMap& data, const Transform& graphxfrm, int dimx,
                                      float linewidth);
 
