@@ -33,6 +33,9 @@
 // with the resident size of the process after the timed frames (rss_MB);
 // and 10M squares, 3 + 22 = 25 frames each, for their resident size.
 //
+// The fastest path's 1M squares drawn on the CPU in one band of rows
+// against one band per core (bands 0), wall time per frame.
+//
 // The run starts as the entry does, with KeepFreedMemory;
 // --release-freed-memory (first argument) leaves malloc's defaults, to
 // show what keeping freed memory gains.
@@ -56,6 +59,7 @@
 
 #include "bench_arguments.h"
 #include "own_memory.h"
+#include "graph/draw/cpu_bands.h"
 #include "graph/draw/frame.h"
 #include "graph/draw/pick.h"
 #include "korvo/gl.h"
@@ -268,6 +272,28 @@ void BM_FramePath(benchmark::State& state, Kind kind, graph::PlotPath path, floa
   for (int warmup = 0; warmup < 3; ++warmup) frame();
   TimeFrames(state, frame);
   state.counters["rss_MB"] = double(StatusBytes("VmRSS:")) / 1e6;
+  if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
+  state.SetItemsProcessed(int64_t(state.iterations()) * points);
+}
+
+// Frames of the 1M squares on the fastest path, the CPU's squares drawn in
+// state.range(1) bands (0: one per core).
+void BM_FrameBands(benchmark::State& state) {
+  const int points = int(state.range(0));
+  graph::Scene& scene = SceneFor(Kind::Scatter, points);
+  scene.plotPath = graph::PlotPath::Fastest;
+  scene.cpuMarks.bands = unsigned(state.range(1));
+  auto frame = [&] {
+    int dimx = 0, dimy = 0;
+    glfwGetFramebufferSize(window, &dimx, &dimy);
+    graph::DrawFrame(scene, graph::NewChartView(), dimx, dimy);
+    glfwSwapBuffers(window);
+    glFinish();
+  };
+  for (int warmup = 0; warmup < 3; ++warmup) frame();
+  TimeFrames(state, frame);
+  scene.cpuMarks.bands = 0;
+  state.counters["bands"] = double(graph::BandCount(unsigned(state.range(1)), kHeight));
   if (glGetError() != GL_NO_ERROR) state.SkipWithError("GL error");
   state.SetItemsProcessed(int64_t(state.iterations()) * points);
 }
@@ -643,6 +669,9 @@ BENCHMARK_CAPTURE(BM_FramePath, line_x100_reference, Kind::Line, graph::PlotPath
     ->Arg(10'000'000)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_FramePath, line_x100_fastest, Kind::Line, graph::PlotPath::Fastest, 100.0f)
     ->Arg(10'000'000)->Iterations(25)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FrameBands)
+    ->Args({1'000'000, 1})->Args({1'000'000, 0})->Args({1'000'000, 4})->Args({1'000'000, 8})
+    ->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
 // Resident size after 25 frames of 10,000,000 squares; run each alone
 // (--benchmark_filter), so that no other chart's memory is counted.
 BENCHMARK_CAPTURE(BM_FramePath, scatter_reference, Kind::Scatter, graph::PlotPath::Reference, 1.0f)

@@ -1,8 +1,9 @@
 // A pass of squares or candles drawn on the CPU ended early, as Q does
-// while a chart of millions of points draws: in one band the stop is asked
-// once per kStopCheckPoints points and only then; in several, at least
-// once and at most once per band, always on the calling thread; and an
-// ended pass leaves staging as it was.
+// while a chart of millions of points draws: for squares in any number of
+// bands, and candles in one, the stop is asked once per kStopCheckPoints
+// points and only then; candles in several bands ask at least once and at
+// most once per band; always on the calling thread; and an ended pass
+// leaves staging as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,18 +89,12 @@ TEST_F(CpuMarksStopTest, StopEndsALongPassAndUploadsNothing) {
     const std::vector<uint32_t> before = Ids();
 
     // Ended: handled (the driver is not asked to draw them), staging
-    // untouched; one band asks once, each of several at most once.
-    const auto [ended, askedToEnd] = Draw(true, bands);
-    EXPECT_TRUE(ended);
-    EXPECT_GE(askedToEnd, 1);
-    EXPECT_LE(askedToEnd, bands == 1 ? 1 : int(bands));
+    // untouched.
+    EXPECT_EQ(Draw(true, bands), std::make_pair(true, 1));
     EXPECT_EQ(Ids(), before);
 
-    // Not ended: asked as often, and the points are in staging.
-    const auto [drawn, asked] = Draw(false, bands);
-    EXPECT_TRUE(drawn);
-    EXPECT_GE(asked, 1);
-    EXPECT_LE(asked, bands == 1 ? 1 : int(bands));
+    // Not ended: asked once as well, and the points are in staging.
+    EXPECT_EQ(Draw(false, bands), std::make_pair(true, 1));
     EXPECT_GT(Drawn(), 1000u);
   }
 }
@@ -113,6 +108,7 @@ TEST_F(CpuMarksStopTest, StopEndsALongPassOfCandles) {
     const auto [ended, askedToEnd] = Draw(true, bands, 2);
     EXPECT_TRUE(ended);
     EXPECT_GE(askedToEnd, 1);
+    EXPECT_LE(askedToEnd, int(bands));
     EXPECT_EQ(Drawn(), 0u);
     scene_.pipeline.UseStage(0, 0, 0, kWidth, kHeight);
     EXPECT_EQ(Draw(false, bands, 2).first, true);

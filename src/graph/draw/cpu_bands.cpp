@@ -17,9 +17,22 @@ namespace graph {
 
 namespace {
 
-BandRows RowsOf(unsigned band, unsigned bands, int height) {
-  const auto at = [&](unsigned b) { return int(int64_t(height) * b / bands); };
-  return {at(band), at(band + 1)};
+// Threads running work(i) for the indexes taken from next, as many as
+// wanted and can start, each under the driver's float rules.
+std::vector<std::thread> StartThreads(unsigned wanted, const std::function<void()>& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(wanted);
+  for (unsigned i = 0; i < wanted; ++i) {
+    try {
+      threads.emplace_back([&work] {
+        const DriverFloatRules rules;
+        work();
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  return threads;
 }
 
 // Every band on the calling thread, which asks stop itself.
@@ -36,7 +49,7 @@ class InlinePass : public BandProgress {
   PassEnd Run(unsigned bands, int height, const BandDraw& draw) {
     const DriverFloatRules rules;
     for (unsigned band = 0; band < bands && !ended_; ++band)
-      if (!draw(RowsOf(band, bands, height), *this)) return PassEnd::Refused;
+      if (!draw(RowsOfBand(band, bands, height), *this)) return PassEnd::Refused;
     return stopped_ ? PassEnd::Stopped : PassEnd::Drawn;
   }
 
@@ -64,14 +77,8 @@ class ThreadedPass : public BandProgress {
 
   // Nothing when no worker could start (the caller then draws inline).
   std::optional<PassEnd> Run(const std::function<bool()>& stop) {
-    std::vector<std::thread> workers;
-    for (unsigned i = 0; i < bands_; ++i) {
-      try {
-        workers.emplace_back([this] { Work(); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
+    const std::function<void()> work = [this] { Work(); };
+    std::vector<std::thread> workers = StartThreads(bands_, work);
     if (workers.empty()) return std::nullopt;
     bool stopped = false;
     {
@@ -98,13 +105,10 @@ class ThreadedPass : public BandProgress {
 
  private:
   void Work() {
-    {
-      const DriverFloatRules rules;
-      for (unsigned band = next_++; band < bands_ && !Ended(); band = next_++) {
-        if (!draw_(RowsOf(band, bands_, height_), *this)) {
-          refused_ = true;
-          ended_ = true;
-        }
+    for (unsigned band = next_++; band < bands_ && !Ended(); band = next_++) {
+      if (!draw_(RowsOfBand(band, bands_, height_), *this)) {
+        refused_ = true;
+        ended_ = true;
       }
     }
     {
@@ -127,6 +131,24 @@ class ThreadedPass : public BandProgress {
 };
 
 }  // namespace
+
+BandRows RowsOfBand(unsigned band, unsigned bands, int height) {
+  const auto at = [&](unsigned b) { return int(int64_t(height) * b / bands); };
+  return {at(band), at(band + 1)};
+}
+
+void RunOnThreads(unsigned count, const std::function<void(unsigned index)>& work) {
+  std::atomic<unsigned> next{0};
+  const std::function<void()> take = [&] {
+    for (unsigned index = next++; index < count; index = next++) work(index);
+  };
+  std::vector<std::thread> threads = count > 1 ? StartThreads(count, take) : std::vector<std::thread>{};
+  if (threads.empty()) {
+    const DriverFloatRules rules;
+    take();
+  }
+  for (std::thread& thread : threads) thread.join();
+}
 
 unsigned BandCount(unsigned forced, int height) {
   const unsigned wanted = forced != 0 ? forced : std::max(1u, std::thread::hardware_concurrency());

@@ -39,6 +39,15 @@ enum class PassEnd {
   Refused,  // a band could not be drawn: the rows hold an unfinished pass
 };
 
+// Rows of band `band` of `bands` nearly equal bands over rows [0, height).
+BandRows RowsOfBand(unsigned band, unsigned bands, int height);
+
+// Runs work(0) .. work(count - 1), each on a thread of its own under the
+// driver's float rules, and returns when all have ended. Threads that
+// cannot start leave their indexes to those that did; with none started,
+// or a count of 1, the calling thread runs them all. work must not throw.
+void RunOnThreads(unsigned count, const std::function<void(unsigned index)>& work);
+
 // The number of bands for a window height rows tall: forced when not 0,
 // otherwise one per core; at least 1 and at most height.
 unsigned BandCount(unsigned forced, int height);

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <new>
 #include <string>
+
+#include <immintrin.h>
 
 #include "graph/draw/cpu_bands.h"
 
@@ -50,6 +54,10 @@ bool MapChannel(const Plot& plot, const SeriesMap& data, size_t k, Channel& chan
   return channel.values != nullptr;
 }
 
+// value rounded to the nearest whole number by the rounding mode, as
+// std::lrint, but inline rather than a library call.
+long Round(float value) { return long(_mm_cvtss_si64(_mm_set_ss(value))); }
+
 // The driver's window position in 1/256 pixel, pixel centres at multiples
 // of 256: device x to window x in single precision, one fused multiply-add
 // as the driver's compiled viewport transform takes it, less half a pixel,
@@ -57,7 +65,7 @@ bool MapChannel(const Plot& plot, const SeriesMap& data, size_t k, Channel& chan
 // processors with the instruction (SoftwareDriver asks for one), so that it
 // is one instruction, not a library call.
 [[gnu::target("fma")]] long Fixed(float device, float half) {
-  return std::lrint((std::fma(device, half, half) - 0.5f) * 256.0f);
+  return Round((std::fma(device, half, half) - 0.5f) * 256.0f);
 }
 
 // The first and one past the last pixel whose centre lies in [low, high).
@@ -69,7 +77,7 @@ std::pair<long, long> Covered(long low, long high, long size) {
 
 uint32_t Unorm8(float value) {
   if (!(value > 0.0f)) return 0;
-  return uint32_t(std::lrint(std::min(value, 1.0f) * 255.0f));
+  return uint32_t(Round(std::min(value, 1.0f) * 255.0f));
 }
 
 // At a point's index i: whether the pass goes on, asked at every
@@ -78,41 +86,45 @@ bool GoesOn(uint64_t i, BandProgress& progress) {
   return i % CpuMarks::kStopCheckPoints != CpuMarks::kStopCheckPoints - 1 || progress.Checkpoint();
 }
 
-// The plot's points in drawing order, later ones covering earlier ones,
-// within rows: false when the pass ended. A point's rows come first, so
-// that the points of other bands cost little more than their Y.
-[[gnu::target("fma")]] bool Rasterise(const Plot& plot, const Channel* channels, const Transform& m, int dimx,
-                                      int dimy, BandRows rows, BandProgress& progress, CpuMarks& out) {
+// The squares of the plot's points first.. end - 1 in drawing order, each
+// added to the list of every band its rows meet (bands[band of row]).
+[[gnu::target("fma")]] void MakeSquares(const Plot& plot, const Channel* channels, const Transform& m, int dimx,
+                                        int dimy, uint64_t first, uint64_t end, const std::vector<uint16_t>& bandOfRow,
+                                        std::vector<CpuMarks::Square>* bands) {
   const float halfx = float(dimx) / 2, halfy = float(dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
-  for (uint64_t i = 0; i < plot.NumData; ++i) {
-    if (!GoesOn(i, progress)) [[unlikely]]
-      return false;
-    const float cy = m[5] * channels[1].At(i) + m[13];
+  for (uint64_t i = first; i < end; ++i) {
+    const float x = channels[0].At(i), y = channels[1].At(i), z = channels[2].At(i);
+    const float cx = m[0] * x + m[12];
+    const float cy = m[5] * y + m[13];
+    const float cz = (m[10] * z + m[14]) / 1000.0f;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !(cz >= -1.0f && cz <= 1.0f)) continue;
     const float h = std::max(channels[3].At(i), 1.0f / 256.0f);
     // Far outside the window nothing is drawn, and the window position
     // would not fit the fixed-point range.
-    if (!std::isfinite(cy) || cy - h > 2 || cy + h < -2) continue;
-    auto [y0, y1] = Covered(Fixed(cy + -h, halfy), Fixed(cy + h, halfy), dimy);
-    y0 = std::max(y0, long(rows.first));
-    y1 = std::min(y1, long(rows.end));
-    if (y0 >= y1) continue;
-    const float cx = m[0] * channels[0].At(i) + m[12];
-    const float cz = (m[10] * channels[2].At(i) + m[14]) / 1000.0f;
-    if (!std::isfinite(cx) || !(cz >= -1.0f && cz <= 1.0f)) continue;
-    if (cx - h > 2 || cx + h < -2) continue;
+    if (cx - h > 2 || cx + h < -2 || cy - h > 2 || cy + h < -2) continue;
     const auto [x0, x1] = Covered(Fixed(cx + -h, halfx), Fixed(cx + h, halfx), dimx);
-    if (x0 >= x1) continue;
+    const auto [y0, y1] = Covered(Fixed(cy + -h, halfy), Fixed(cy + h, halfy), dimy);
+    if (x0 >= x1 || y0 >= y1) continue;
     const uint32_t colour = Unorm8(channels[4].At(i) * shift[0]) | Unorm8(channels[5].At(i) * shift[1]) << 8 |
                             Unorm8(channels[6].At(i) * shift[2]) << 16 | Unorm8(channels[7].At(i)) << 24;
-    const uint32_t id = uint32_t(plot.startuid + i);
-    for (long row = y0; row < y1; ++row) {
+    const CpuMarks::Square square{uint16_t(x0), uint16_t(x1), uint16_t(y0), uint16_t(y1), colour,
+                                  uint32_t(plot.startuid + i)};
+    for (unsigned band = bandOfRow[size_t(y0)]; band <= bandOfRow[size_t(y1 - 1)]; ++band)
+      bands[band].push_back(square);
+  }
+}
+
+// Writes squares in their order, within rows.
+void FillSquares(const std::vector<CpuMarks::Square>& squares, BandRows rows, int dimx, CpuMarks& out) {
+  for (const CpuMarks::Square& square : squares) {
+    const int y0 = std::max(int(square.y0), rows.first), y1 = std::min(int(square.y1), rows.end);
+    for (int row = y0; row < y1; ++row) {
       const size_t at = size_t(row) * size_t(dimx);
-      std::fill(&out.colours[at + x0], &out.colours[at + x1], colour);
-      std::fill(&out.ids[at + x0], &out.ids[at + x1], id);
+      std::fill(&out.colours[at + square.x0], &out.colours[at + square.x1], square.colour);
+      std::fill(&out.ids[at + square.x0], &out.ids[at + square.x1], square.id);
     }
   }
-  return true;
 }
 
 // A candle's body or wick in device units: the corners' x and y, in any
@@ -275,6 +287,64 @@ void HoldWindow(CpuMarks& storage, const korvo::Fbo& fbo, int stage, int dimx, i
                        GLsizei(pixels * 4), storage.ids.data());
 }
 
+// How a pass of squares ended.
+using Pass = PassEnd;
+
+// Draws storage.plots' squares into storage's vectors, kStopCheckPoints
+// points of the pass at a time: each thread makes the squares of a part of
+// those points, then each band's thread writes the squares that meet its
+// rows, in the points' order. The stop is asked on this thread between
+// two such rounds. Refused when a list of squares could not grow.
+Pass SquaresInBands(CpuMarks& storage, const Transform& m, int dimx, int dimy) {
+  const unsigned bands = BandCount(storage.bands, dimy);
+  storage.bandOfRow.resize(size_t(dimy));
+  for (unsigned band = 0; band < bands; ++band) {
+    const BandRows rows = RowsOfBand(band, bands, dimy);
+    std::fill(storage.bandOfRow.begin() + rows.first, storage.bandOfRow.begin() + rows.end, uint16_t(band));
+  }
+  // List (part, band) at part * bands + band.
+  std::vector<std::vector<CpuMarks::Square>>& lists = storage.squares;
+  lists.resize(size_t(bands) * bands);
+  storage.colours.resize(size_t(dimx) * size_t(dimy));
+  storage.ids.resize(size_t(dimx) * size_t(dimy));
+  uint64_t points = 0;
+  for (const Plot* plot : storage.plots) points += plot->NumData;
+
+  std::atomic<bool> refused{false};
+  for (uint64_t first = 0;; first += CpuMarks::kStopCheckPoints) {
+    if (first > 0 && storage.stop && storage.stop()) return Pass::Stopped;
+    const uint64_t end = std::min(points, first + CpuMarks::kStopCheckPoints);
+    for (auto& list : lists) list.clear();
+    RunOnThreads(bands, [&](unsigned part) {
+      // Points [from, to) of the pass, plot by plot.
+      const uint64_t from = first + (end - first) * part / bands, to = first + (end - first) * (part + 1) / bands;
+      uint64_t start = 0;  // the pass's index of the plot's first point
+      try {
+        for (size_t p = 0; p < storage.plots.size(); start += storage.plots[p]->NumData, ++p) {
+          const uint64_t count = storage.plots[p]->NumData;
+          if (to <= start || from >= start + count) continue;
+          MakeSquares(*storage.plots[p], &storage.channels[p * kSquareChannels], m, dimx, dimy,
+                      std::max(from, start) - start, std::min(to, start + count) - start, storage.bandOfRow,
+                      &lists[size_t(part) * bands]);
+        }
+      } catch (const std::bad_alloc&) {
+        refused = true;
+      }
+    });
+    if (refused) return Pass::Refused;
+    RunOnThreads(bands, [&](unsigned band) {
+      const BandRows rows = RowsOfBand(band, bands, dimy);
+      if (first == 0) {
+        const size_t from = size_t(rows.first) * size_t(dimx), to = size_t(rows.end) * size_t(dimx);
+        std::fill(storage.colours.begin() + from, storage.colours.begin() + to, 0u);
+        std::fill(storage.ids.begin() + from, storage.ids.begin() + to, 0u);
+      }
+      for (unsigned part = 0; part < bands; ++part) FillSquares(lists[size_t(part) * bands + band], rows, dimx, storage);
+    });
+    if (end >= points) return Pass::Drawn;
+  }
+}
+
 }  // namespace
 
 bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
@@ -304,28 +374,12 @@ bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
   // Every channel mapped before anything is drawn: a buffer that cannot be
   // read here leaves the stage to the draw calls.
   const bool mapped = MapPlots(storage, chart.Data, kSquareChannels);
-  PassEnd end = PassEnd::Drawn;
-  if (mapped) {
-    // Each band clears its own rows.
-    storage.colours.resize(size_t(dimx) * size_t(dimy));
-    storage.ids.resize(size_t(dimx) * size_t(dimy));
-    end = DrawInBands(BandCount(storage.bands, dimy), dimy, storage.stop, [&](BandRows rows, BandProgress& progress) {
-      const size_t first = size_t(rows.first) * size_t(dimx), last = size_t(rows.end) * size_t(dimx);
-      std::fill(storage.colours.begin() + first, storage.colours.begin() + last, 0u);
-      std::fill(storage.ids.begin() + first, storage.ids.begin() + last, 0u);
-      for (size_t p = 0; p < plots.size(); ++p)
-        if (!Rasterise(*plots[p], &storage.channels[p * kSquareChannels], m, dimx, dimy, rows, progress, storage))
-          break;
-      return true;
-    });
-  }
+  const Pass pass = mapped ? SquaresInBands(storage, m, dimx, dimy) : Pass::Refused;
   Unmap(storage);
-  if (!mapped) return false;
+  if (pass != Pass::Drawn) storage.held = {};
+  if (pass == Pass::Refused) return false;
   // A pass that stop ended leaves staging as it was, and the frame unshown.
-  if (end == PassEnd::Stopped) {
-    storage.held = {};
-    return true;
-  }
+  if (pass == Pass::Stopped) return true;
   UploadAndHold(*fbo, storage, pipeline.At, dimx, dimy);
   return true;
 }

@@ -47,14 +47,24 @@ struct CpuMarks {
   std::vector<std::pair<GLuint, const float*>> mapped;
   Held held;
   // Asked on the calling thread after every kStopCheckPoints points of a
-  // band's pass (DrawInBands), when set: true ends the pass there, the frame
-  // being abandoned (the viewer quits), and nothing is uploaded. A pass
-  // over fewer points never asks.
+  // pass (candles: of a band's pass, DrawInBands), when set: true ends the
+  // pass there, the frame being abandoned (the viewer quits), and nothing
+  // is uploaded. A pass over at most that many points never asks.
   std::function<bool()> stop;
   static constexpr uint64_t kStopCheckPoints = 1 << 20;
   // Bands of rows drawn each by a thread of its own, the same pixels for
   // any count; 0: one per core (BandCount). Set by tests and benchmarks.
   unsigned bands = 0;
+  // A square's pixels [x0, x1) x [y0, y1), colour and pick identifier, made
+  // by one thread and written by each band's thread its rows meet.
+  struct Square {
+    uint16_t x0, x1, y0, y1;
+    uint32_t colour, id;
+  };
+  // The squares of a round of points, one list per part of the points and
+  // band, and the band of each window row; kept from frame to frame.
+  std::vector<std::vector<Square>> squares;
+  std::vector<uint16_t> bandOfRow;
 };
 
 // Draws every visible "Scatter" plot of the current stage into staging's
