@@ -2,6 +2,8 @@
 // rule.
 #include "graph/draw/cpu_marks.h"
 
+#include "graph/draw/cpu_lines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -330,6 +332,43 @@ bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
     // The vectors may hold candles the driver is about to draw instead.
     storage.held = {};
     return false;
+  }
+  UploadAndHold(*fbo, storage, pipeline.At, dimx, dimy);
+  return true;
+}
+
+bool DrawLinesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
+  const Transform m = chart.View.GraphXfrm();
+  const korvo::Fbo* fbo = CpuTarget(storage, pipeline, m, false, dimx, dimy);
+  if (fbo == nullptr) return false;
+  GLfloat linewidth = 1;
+  glGetFloatv(GL_LINE_WIDTH, &linewidth);
+
+  std::vector<const Plot*>& plots = storage.plots;
+  plots.clear();
+  for (const Plot& plot : chart.Plots) {
+    if (plot.Hide || !pipeline.MatchMtl(plot.Style)) continue;
+    if (plot.Style != "Line" || !plot.vaoGenerated || plot.Values.size() < kSquareChannels) return false;
+    plots.push_back(&plot);
+  }
+  if (plots.empty()) return false;
+
+  LinesDrawn drawn = MapPlots(storage, chart.Data, kSquareChannels) ? LinesDrawn::Whole : LinesDrawn::NotExact;
+  for (size_t p = 0; p < plots.size(); ++p)
+    if (!LinesDrawable(&storage.channels[p * kSquareChannels], linewidth)) drawn = LinesDrawn::NotExact;
+  if (drawn == LinesDrawn::Whole) {
+    HoldWindow(storage, *fbo, pipeline.At, dimx, dimy);
+    const LineBand band{storage.colours.data(), storage.ids.data(), dimx, dimy, 0, dimy};
+    for (size_t p = 0; p < plots.size() && drawn == LinesDrawn::Whole; ++p)
+      drawn = RasteriseLines(*plots[p], &storage.channels[p * kSquareChannels], m, linewidth, 0, plots[p]->NumData,
+                             band, storage.stop);
+  }
+  Unmap(storage);
+  if (drawn != LinesDrawn::Whole) {
+    // The vectors may hold segments the driver is about to draw instead,
+    // or the frame is abandoned.
+    storage.held = {};
+    return drawn == LinesDrawn::Stopped;
   }
   UploadAndHold(*fbo, storage, pipeline.At, dimx, dimy);
   return true;

@@ -1,0 +1,137 @@
+// Line strips drawn on the CPU against the driver's own draw of the same
+// strips: colour and pick identifiers pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scene_test.h"
+#include "graph/draw/cpu_lines.h"
+#include "graph/draw/frame.h"
+#include "korvo/pipeline.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+struct Strip {
+  std::vector<float> x, y, z;
+};
+
+struct Picture {
+  std::vector<uint32_t> colours, ids;
+};
+
+class CpuLinesTest : public SceneTest {
+ protected:
+  // The strip as the driver draws it in the line stage, linewidth wide.
+  Picture Driver(const Strip& strip, float linewidth) {
+    scene_.chart.Plots.clear();
+    scene_.chart.Data.erase("x"), scene_.chart.Data.erase("y"), scene_.chart.Data.erase("z");
+    scene_.chart.Data.emplace("x", std::make_unique<graph::DataSeriesArr>(strip.x));
+    scene_.chart.Data.emplace("y", std::make_unique<graph::DataSeriesArr>(strip.y));
+    scene_.chart.Data.emplace("z", std::make_unique<graph::DataSeriesArr>(strip.z));
+    scene_.chart.Data.emplace("r", std::make_unique<graph::DataSeriesConst>(0.8f));
+    scene_.chart.Data.emplace("g", std::make_unique<graph::DataSeriesConst>(0.3f));
+    scene_.chart.Data.emplace("a", std::make_unique<graph::DataSeriesConst>(1.0f));
+    graph::Plot plot;
+    plot.Style = "Line";
+    plot.Values = {"x", "y", "z", "Zero", "r", "g", "Zero", "a"};
+    plot.SetupVAO(scene_.chart.Data);
+    plot.startuid = 7;
+    plot.ColorShift = {0.1f, 0, 0};
+    scene_.chart.Plots.push_back(plot);
+    scene_.chart.View = graph::NewChartView();
+    scene_.pipeline.UseStage(0, 0, 0, kWidth, kHeight);
+    scene_.pipeline.Step(0, 0, kWidth, kHeight);
+    scene_.pipeline.SetLineWidth(linewidth);
+    scene_.chart.Draw(scene_.pipeline);
+    Picture picture;
+    picture.colours.resize(size_t(kWidth) * kHeight);
+    const korvo::Fbo& staging = scene_.pipeline.Fbos.at("staging");
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staging.fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.colours.data());
+    const std::vector<uint32_t> rows = staging.ReadUint32Rows(1, 0, kHeight);
+    for (int row = 0; row < kHeight; ++row)
+      picture.ids.insert(picture.ids.end(), rows.begin() + size_t(row) * 4096, rows.begin() + size_t(row) * 4096 + kWidth);
+    return picture;
+  }
+
+  Picture Cpu(const Strip& strip, float linewidth, graph::LinesDrawn& drawn) {
+    Picture picture;
+    picture.colours.assign(size_t(kWidth) * kHeight, 0);
+    picture.ids.assign(size_t(kWidth) * kHeight, 0);
+    graph::CpuMarks::Channel channels[8];
+    channels[0].values = strip.x.data(), channels[1].values = strip.y.data(), channels[2].values = strip.z.data();
+    channels[4].constant = 0.8f, channels[5].constant = 0.3f, channels[7].constant = 1;
+    graph::LineBand band{picture.colours.data(), picture.ids.data(), kWidth, kHeight, 0, kHeight};
+    drawn = graph::RasteriseLines(scene_.chart.Plots.front(), channels, graph::NewChartView().GraphXfrm(), linewidth,
+                                  0, strip.x.size(), band, {});
+    return picture;
+  }
+};
+
+std::string Describe(const Strip& strip) {
+  std::ostringstream out;
+  out.precision(9);
+  for (size_t i = 0; i < strip.x.size(); ++i)
+    out << "(" << (strip.x[i] + 1) * 400 << ", " << (strip.y[i] + 1) * 300 << ") ";
+  return out.str();
+}
+
+std::string Diff(const Picture& a, const Picture& b, size_t& count) {
+  std::ostringstream out;
+  count = 0;
+  for (size_t i = 0; i < a.ids.size(); ++i) {
+    if (a.ids[i] == b.ids[i] && a.colours[i] == b.colours[i]) continue;
+    if (count++ < 6) out << "[" << i % kWidth << "," << i / kWidth << " driver " << a.ids[i] << " cpu " << b.ids[i] << "] ";
+  }
+  return out.str();
+}
+
+TEST_F(CpuLinesTest, RandomSegments) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> uniform(-0.95f, 0.95f);
+  std::uniform_real_distribution<float> small(-0.02f, 0.02f);
+  std::uniform_int_distribution<int> grid(0, 3);
+  for (float width : {1.0f, 2.0f}) {
+    int failures = 0, skipped = 0;
+    for (int k = 0; k < 1500; ++k) {
+      Strip strip;
+      float x0 = uniform(random), y0 = uniform(random);
+      float x1 = k % 3 == 0 ? x0 + small(random) : uniform(random);
+      float y1 = k % 3 == 0 ? y0 + small(random) : uniform(random);
+      if (k % 7 == 2) y1 = y0 + (x1 - x0) * (k % 2 ? 0.75f : -0.75f) * (800.0f / 600);
+      if (k % 11 == 3) x1 = x0;
+      if (k % 13 == 4) y1 = y0;
+      if (k % 2 == 1) {
+        // On a grid of halves, quarters, eighths of a pixel.
+        const float step = float(2 << grid(random));
+        x0 = std::round((x0 + 1) * 400 * step) / (400 * step) - 1, y0 = std::round((y0 + 1) * 300 * step) / (300 * step) - 1;
+        x1 = std::round((x1 + 1) * 400 * step) / (400 * step) - 1, y1 = std::round((y1 + 1) * 300 * step) / (300 * step) - 1;
+      }
+      strip.x = {x0, x1}, strip.y = {y0, y1}, strip.z = {0, 0};
+      const Picture driver = Driver(strip, width);
+      graph::LinesDrawn drawn;
+      const Picture cpu = Cpu(strip, width, drawn);
+      size_t count;
+      const std::string where = Diff(driver, cpu, count);
+      if (drawn != graph::LinesDrawn::Whole) {
+        ++skipped;
+        continue;
+      }
+      if (count != 0 && failures++ < 8)
+        ADD_FAILURE() << "width " << width << " " << Describe(strip) << ": " << count << " " << where;
+    }
+    EXPECT_EQ(failures, 0) << "width " << width;
+    EXPECT_LT(skipped, 300) << "width " << width;
+  }
+}
+
+}  // namespace
