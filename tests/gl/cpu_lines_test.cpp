@@ -2,7 +2,9 @@
 // strips: colour and pick identifiers pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -63,16 +65,21 @@ class CpuLinesTest : public SceneTest {
     return picture;
   }
 
-  Picture Cpu(const Strip& strip, float linewidth, graph::LinesDrawn& drawn) {
+  // The strip drawn here in `bands` bands of rows, one after another.
+  Picture Cpu(const Strip& strip, float linewidth, graph::LinesDrawn& drawn, int bands = 1) {
     Picture picture;
     picture.colours.assign(size_t(kWidth) * kHeight, 0);
     picture.ids.assign(size_t(kWidth) * kHeight, 0);
     graph::CpuMarks::Channel channels[8];
     channels[0].values = strip.x.data(), channels[1].values = strip.y.data(), channels[2].values = strip.z.data();
     channels[4].constant = 0.8f, channels[5].constant = 0.3f, channels[7].constant = 1;
-    graph::LineBand band{picture.colours.data(), picture.ids.data(), kWidth, kHeight, 0, kHeight};
-    drawn = graph::RasteriseLines(scene_.chart.Plots.front(), channels, graph::NewChartView().GraphXfrm(), linewidth,
-                                  0, strip.x.size(), band, {});
+    drawn = graph::LinesDrawn::Whole;
+    for (int k = 0; k < bands && drawn == graph::LinesDrawn::Whole; ++k) {
+      const graph::LineBand band{picture.colours.data(), picture.ids.data(), kWidth, kHeight, kHeight * k / bands,
+                                 kHeight * (k + 1) / bands};
+      drawn = graph::RasteriseLines(scene_.chart.Plots.front(), channels, graph::NewChartView().GraphXfrm(),
+                                    linewidth, 0, strip.x.size(), band, {});
+    }
     return picture;
   }
 };
@@ -131,6 +138,93 @@ TEST_F(CpuLinesTest, RandomSegments) {
     }
     EXPECT_EQ(failures, 0) << "width " << width;
     EXPECT_LT(skipped, 300) << "width " << width;
+  }
+}
+
+// Strips in device units (the fresh view), with what the CPU makes of them.
+struct StripCase {
+  const char* name;
+  Strip strip;
+  graph::LinesDrawn drawn;
+};
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::vector<StripCase> StripCases() {
+  const std::vector<float> zeros(6, 0.0f);
+  const std::vector<float> x = {-0.8f, -0.5f, -0.1f, 0.2f, 0.5f, 0.8f};
+  const std::vector<float> y = {-0.7f, 0.6f, -0.2f, 0.1f, -0.5f, 0.4f};
+  auto with = [&](size_t k, float xk, float yk, float zk) {
+    Strip strip{x, y, zeros};
+    strip.x[k] = xk, strip.y[k] = yk, strip.z[k] = zk;
+    return strip;
+  };
+  using D = graph::LinesDrawn;
+  return {
+      {"steep and shallow", {x, y, zeros}, D::Whole},
+      {"exactly diagonal, both ways",
+       {{-0.5f, 0.25f, 0.5f, -0.25f}, {-0.5f, 0.5f, 0.1666666f, -0.8333333f}, {0, 0, 0, 0}},
+       D::Whole},
+      {"sub-pixel steps", {{0.1f, 0.1004f, 0.1011f, 0.1012f, 0.1003f}, {0.2f, 0.2031f, 0.2029f, 0.1988f, 0.2f},
+                            {0, 0, 0, 0, 0}}, D::Whole},
+      {"vertical runs of one X", {{0.3f, 0.3f, 0.3f, 0.31f, 0.31f}, {-0.5f, 0.5f, -0.2f, 0.0f, 0.7f}, {0, 0, 0, 0, 0}},
+       D::Whole},
+      {"on pixel centres and edges", {{-0.5f, -0.2f, -0.2f, 0.4f}, {0.5f - 1.0f / 600, 0.5f, -0.5f + 1.0f / 300, 0.0f},
+                                      {0, 0, 0, 0}}, D::Whole},
+      {"NaN y inside", with(2, -0.1f, kNaN, 0), D::Whole},
+      {"infinite x inside", with(3, kInf, 0.1f, 0), D::Whole},
+      {"negative infinite y first", with(0, -0.8f, -kInf, 0), D::Whole},
+      {"NaN z last", with(5, 0.8f, 0.4f, kNaN), D::Whole},
+      // Its window place overflows: the driver draws neither of its segments.
+      {"finite x far beyond any window", with(2, 3e38f, -0.2f, 0), D::Whole},
+      {"both ends beyond the far plane, after a NaN", {x, y, {0, 0, kNaN, 1500, 2000, 1800}}, D::Whole},
+      {"depths beyond -1000 and +1000 in turn",
+       {x, y, {1200, 1300, -1100, -2500, 900, 1001}}, D::NotExact},
+      {"crossing the far plane", with(3, 0.2f, 0.1f, 1200), D::NotExact},
+      {"leaving the window", with(4, 1.3f, -0.5f, 0), D::NotExact},
+  };
+}
+
+TEST_F(CpuLinesTest, StripsAsTheDriverDrawsThem) {
+  for (float width : {1.0f, 2.0f}) {
+    for (const StripCase& strip : StripCases()) {
+      SCOPED_TRACE(testing::Message() << strip.name << ", width " << width);
+      const Picture driver = Driver(strip.strip, width);
+      graph::LinesDrawn drawn;
+      const Picture cpu = Cpu(strip.strip, width, drawn);
+      EXPECT_EQ(drawn, strip.drawn);
+      if (drawn != graph::LinesDrawn::Whole) continue;
+      size_t count;
+      const std::string where = Diff(driver, cpu, count);
+      EXPECT_EQ(count, 0u) << where;
+      EXPECT_GT(std::count_if(cpu.ids.begin(), cpu.ids.end(), [](uint32_t id) { return id != 0; }), 0);
+    }
+  }
+}
+
+// A long walk drawn in 1, 2 and 7 bands of rows gives what one pass over
+// the whole window gives, and what the driver gives.
+TEST_F(CpuLinesTest, BandsDrawWhatOnePassDraws) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> step(-0.03f, 0.03f);
+  Strip strip;
+  float walk = 0;
+  for (int i = 0; i < 3000; ++i) {
+    walk = std::clamp(walk + step(random), -0.9f, 0.9f);
+    strip.x.push_back(-0.9f + 1.8f * float(i) / 3000), strip.y.push_back(walk), strip.z.push_back(0);
+  }
+  for (float width : {1.0f, 2.0f}) {
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    const Picture driver = Driver(strip, width);
+    for (int bands : {1, 2, 7}) {
+      graph::LinesDrawn drawn;
+      const Picture cpu = Cpu(strip, width, drawn, bands);
+      ASSERT_EQ(drawn, graph::LinesDrawn::Whole);
+      size_t count;
+      const std::string where = Diff(driver, cpu, count);
+      EXPECT_EQ(count, 0u) << bands << " bands: " << where;
+    }
   }
 }
 
