@@ -65,8 +65,9 @@ class CpuLinesTest : public SceneTest {
     return picture;
   }
 
-  // The strip drawn here in `bands` bands of rows, one after another.
-  Picture Cpu(const Strip& strip, float linewidth, graph::LinesDrawn& drawn, int bands = 1) {
+  // The strip drawn here in `bands` bands of rows, one after another,
+  // forwards or backwards over a cover.
+  Picture Cpu(const Strip& strip, float linewidth, graph::LinesDrawn& drawn, int bands = 1, bool backwards = false) {
     Picture picture;
     picture.colours.assign(size_t(kWidth) * kHeight, 0);
     picture.ids.assign(size_t(kWidth) * kHeight, 0);
@@ -75,13 +76,19 @@ class CpuLinesTest : public SceneTest {
     channels[4].constant = 0.8f, channels[5].constant = 0.3f, channels[7].constant = 1;
     drawn = graph::LinesDrawn::Whole;
     for (int k = 0; k < bands && drawn == graph::LinesDrawn::Whole; ++k) {
-      const graph::LineBand band{picture.colours.data(), picture.ids.data(), kWidth, kHeight, kHeight * k / bands,
-                                 kHeight * (k + 1) / bands};
+      graph::LineBand band{picture.colours.data(), picture.ids.data(), kWidth, kHeight, kHeight * k / bands,
+                           kHeight * (k + 1) / bands};
+      if (backwards) {
+        cover_.Reset(kWidth, band.y1 - band.y0);
+        band.cover = &cover_;
+      }
       drawn = graph::RasteriseLines(scene_.chart.Plots.front(), channels, graph::NewChartView().GraphXfrm(),
                                     linewidth, 0, strip.x.size(), band, {});
     }
     return picture;
   }
+
+  graph::LineCover cover_;
 };
 
 std::string Describe(const Strip& strip) {
@@ -198,32 +205,64 @@ TEST_F(CpuLinesTest, StripsAsTheDriverDrawsThem) {
       size_t count;
       const std::string where = Diff(driver, cpu, count);
       EXPECT_EQ(count, 0u) << where;
+      const std::string backwards = Diff(driver, Cpu(strip.strip, width, drawn, 1, true), count);
+      EXPECT_EQ(count, 0u) << "backwards: " << backwards;
       EXPECT_GT(std::count_if(cpu.ids.begin(), cpu.ids.end(), [](uint32_t id) { return id != 0; }), 0);
     }
   }
 }
 
-// A long walk drawn in 1, 2 and 7 bands of rows gives what one pass over
-// the whole window gives, and what the driver gives.
+// A long walk drawn in 1, 2 and 7 bands of rows, forwards and backwards,
+// gives what the driver gives: segments overlap, a later one covering an
+// earlier one, and most segments lie under later ones.
 TEST_F(CpuLinesTest, BandsDrawWhatOnePassDraws) {
   std::mt19937 random(3);
   std::uniform_real_distribution<float> step(-0.03f, 0.03f);
   Strip strip;
   float walk = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     walk = std::clamp(walk + step(random), -0.9f, 0.9f);
-    strip.x.push_back(-0.9f + 1.8f * float(i) / 3000), strip.y.push_back(walk), strip.z.push_back(0);
+    strip.x.push_back(-0.9f + 1.8f * float(i) / 30000), strip.y.push_back(walk), strip.z.push_back(0);
   }
   for (float width : {1.0f, 2.0f}) {
     SCOPED_TRACE(testing::Message() << "width " << width);
     const Picture driver = Driver(strip, width);
-    for (int bands : {1, 2, 7}) {
-      graph::LinesDrawn drawn;
-      const Picture cpu = Cpu(strip, width, drawn, bands);
-      ASSERT_EQ(drawn, graph::LinesDrawn::Whole);
-      size_t count;
-      const std::string where = Diff(driver, cpu, count);
-      EXPECT_EQ(count, 0u) << bands << " bands: " << where;
+    for (bool backwards : {false, true}) {
+      for (int bands : {1, 2, 7}) {
+        graph::LinesDrawn drawn;
+        const Picture cpu = Cpu(strip, width, drawn, bands, backwards);
+        ASSERT_EQ(drawn, graph::LinesDrawn::Whole);
+        size_t count;
+        const std::string where = Diff(driver, cpu, count);
+        EXPECT_EQ(count, 0u) << bands << " bands, backwards " << backwards << ": " << where;
+      }
+    }
+  }
+}
+
+// Q ends a long pass: the stop is asked once per kStopCheckPoints
+// segments, both ways, and a pass over fewer never asks.
+TEST_F(CpuLinesTest, StopEndsALongPass) {
+  const size_t n = graph::CpuMarks::kStopCheckPoints + 1;
+  Strip strip{std::vector<float>(n), std::vector<float>(n), std::vector<float>(n, 0.0f)};
+  for (size_t i = 0; i < n; ++i) strip.x[i] = -0.9f + 1.8f * float(i) / float(n), strip.y[i] = i % 2 ? 0.002f : 0.0f;
+  graph::Plot plot;
+  std::vector<uint32_t> colours(size_t(kWidth) * kHeight), ids(colours.size());
+  graph::CpuMarks::Channel channels[8];
+  channels[0].values = strip.x.data(), channels[1].values = strip.y.data(), channels[2].values = strip.z.data();
+  for (bool backwards : {false, true}) {
+    for (size_t points : {n, n - 1}) {
+      SCOPED_TRACE(testing::Message() << points << " points, backwards " << backwards);
+      graph::LineBand band{colours.data(), ids.data(), kWidth, kHeight, 0, kHeight};
+      if (backwards) {
+        cover_.Reset(kWidth, kHeight);
+        band.cover = &cover_;
+      }
+      int asked = 0;
+      const auto drawn = graph::RasteriseLines(plot, channels, graph::NewChartView().GraphXfrm(), 2, 0, points, band,
+                                               [&] { return ++asked > 0; });
+      EXPECT_EQ(drawn, points == n ? graph::LinesDrawn::Stopped : graph::LinesDrawn::Whole);
+      EXPECT_EQ(asked, points == n ? 1 : 0);
     }
   }
 }

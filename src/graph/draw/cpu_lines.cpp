@@ -57,6 +57,25 @@ uint32_t Unorm8(float value) {
   return uint32_t(std::lrint(std::min(value, 1.0f) * 255.0f));
 }
 
+// Grows each column's run of written rows by the rows of cover.runs, one
+// segment's, in that column: upwards from the lowest, downwards from the
+// highest, so that a run that meets or overlaps it joins it whole.
+void Extend(LineCover& cover) {
+  for (const LineCover::Run& run : cover.runs)
+    for (int column = run.first; column <= run.last; ++column) {
+      int& low = cover.low[size_t(column)];
+      int& high = cover.high[size_t(column)];
+      if (low > high) low = high = run.row;
+      if (run.row == high + 1) high = run.row;
+    }
+  for (auto run = cover.runs.rbegin(); run != cover.runs.rend(); ++run)
+    for (int column = run->first; column <= run->last; ++column) {
+      int& low = cover.low[size_t(column)];
+      if (run->row == low - 1) low = run->row;
+    }
+  cover.runs.clear();
+}
+
 // The pixels whose centres (multiples of kFixedOne) a convex quadrilateral
 // covers: inside every edge, or on an edge that bounds it from the left or
 // from below. Written with colour and id in band's rows.
@@ -94,9 +113,45 @@ void FillQuad(const int64_t (&x)[4], const int64_t (&y)[4], uint32_t colour, uin
     }
     if (first > last) continue;
     const size_t at = size_t(row) * size_t(band.dimx);
-    std::fill(band.colours + at + first, band.colours + at + last + 1, colour);
-    std::fill(band.ids + at + first, band.ids + at + last + 1, id);
+    if (band.cover == nullptr) {
+      std::fill(band.colours + at + first, band.colours + at + last + 1, colour);
+      std::fill(band.ids + at + first, band.ids + at + last + 1, id);
+      continue;
+    }
+    LineCover& cover = *band.cover;
+    const int bandRow = int(row) - band.y0;
+    uint8_t* written = cover.written.data() + size_t(bandRow) * size_t(band.dimx);
+    for (int64_t column = first; column <= last; ++column) {
+      if (written[column]) continue;
+      written[column] = 1;
+      band.colours[at + column] = colour;
+      band.ids[at + column] = id;
+    }
+    cover.runs.push_back({bandRow, int(first), int(last)});
   }
+  if (band.cover != nullptr) Extend(*band.cover);
+}
+
+// Whether cover holds every pixel the segment from v1 to v2 can reach in
+// band: along its major axis its ends move by at most a pixel, across it
+// by halfWidth pixels and the move's share; a hundredth of a pixel more
+// covers the rounding. Also true when it reaches no row of the band.
+bool Covered(const Vertex& v1, const Vertex& v2, float halfWidth, const LineBand& band) {
+  const float dx = std::fabs(v1.x - v2.x), dy = std::fabs(v1.y - v2.y);
+  const bool xMajor = dx >= dy;
+  const float slope = xMajor ? (dx > 0 ? dy / dx : 0) : dx / dy;
+  const float reachX = (xMajor ? 1 : halfWidth + slope) + 0.01f, reachY = (xMajor ? halfWidth + slope : 1) + 0.01f;
+  // Pixel centres lie half a pixel above and right of their index.
+  const int bottom = std::max(int(std::ceil(std::min(v1.y, v2.y) - reachY - 0.5f)), band.y0);
+  const int top = std::min(int(std::floor(std::max(v1.y, v2.y) + reachY - 0.5f)), band.y1 - 1);
+  if (bottom > top) return true;
+  if (band.cover == nullptr) return false;
+  const int left = std::max(int(std::ceil(std::min(v1.x, v2.x) - reachX - 0.5f)), 0);
+  const int right = std::min(int(std::floor(std::max(v1.x, v2.x) + reachX - 0.5f)), band.dimx - 1);
+  const LineCover& cover = *band.cover;
+  for (int column = left; column <= right; ++column)
+    if (cover.low[size_t(column)] > bottom - band.y0 || cover.high[size_t(column)] < top - band.y0) return false;
+  return true;
 }
 
 // The driver's quadrilateral for the segment from v1 to v2, halfWidth (in
@@ -221,6 +276,12 @@ bool Inside(const Vertex& v, const LineBand& band) {
 
 }  // namespace
 
+void LineCover::Reset(int dimx, int rows) {
+  written.assign(size_t(dimx) * size_t(std::max(rows, 0)), 0);
+  low.assign(size_t(dimx), 1);
+  high.assign(size_t(dimx), 0);
+}
+
 bool LinesDrawable(const CpuMarks::Channel* channels, float linewidth) {
   for (size_t k = 4; k < 8; ++k)
     if (channels[k].values != nullptr) return false;
@@ -236,18 +297,24 @@ LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, c
   const int64_t halfWidth = Snap(std::max(linewidth, 1.0f) / 2);
   first = std::max<uint64_t>(first, 1);
   if (first >= end) return LinesDrawn::Whole;
-  Vertex previous = Place(channels, m, first - 1, halfx, halfy);
-  for (uint64_t i = first; i < end; ++i) {
-    if (i % CpuMarks::kStopCheckPoints == CpuMarks::kStopCheckPoints - 1 && stop && stop()) [[unlikely]]
+  const float reach = float(halfWidth) / 256;
+  // Segment i joins points i - 1 and i; drawn forwards, or backwards over
+  // a cover. The stop is asked after every kStopCheckPoints segments.
+  const bool backwards = band.cover != nullptr;
+  uint64_t i = backwards ? end - 1 : first;
+  Vertex later = Place(channels, m, backwards ? i : i - 1, halfx, halfy);
+  for (uint64_t done = 1; done <= end - first; ++done, backwards ? --i : ++i) {
+    if (done % CpuMarks::kStopCheckPoints == 0 && stop && stop()) [[unlikely]]
       return LinesDrawn::Stopped;
-    const Vertex next = Place(channels, m, i, halfx, halfy);
-    const Vertex v1 = previous;
-    previous = next;
-    if (!v1.finite || !next.finite) continue;
-    if (v1.depth != 0 && v1.depth == next.depth) continue;
-    if (v1.depth != 0 || next.depth != 0) return LinesDrawn::NotExact;
-    if (!Inside(v1, band) || !Inside(next, band)) return LinesDrawn::NotExact;
-    Segment(v1, next, halfWidth, colour, uint32_t(plot.startuid + i), band);
+    const Vertex next = Place(channels, m, backwards ? i - 1 : i, halfx, halfy);
+    const Vertex v1 = backwards ? next : later, v2 = backwards ? later : next;
+    later = next;
+    if (!v1.finite || !v2.finite) continue;
+    if (v1.depth != 0 && v1.depth == v2.depth) continue;
+    if (v1.depth != 0 || v2.depth != 0) return LinesDrawn::NotExact;
+    if (!Inside(v1, band) || !Inside(v2, band)) return LinesDrawn::NotExact;
+    if (Covered(v1, v2, reach, band)) continue;
+    Segment(v1, v2, halfWidth, colour, uint32_t(plot.startuid + i), band);
   }
   return LinesDrawn::Whole;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "graph/draw/cpu_marks.h"
+#include "graph/draw/line_cover.h"
 #include "graph/draw/plot.h"
 #include "graph/view/view.h"
 
@@ -18,12 +19,15 @@ namespace graph {
 
 // The window part to draw into: dimx x dimy pixels of colours (RGBA8) and
 // pick identifiers, row after row from the bottom, of which only rows
-// [y0, y1) are written.
+// [y0, y1) are written. With cover, segments are drawn backwards and only
+// into pixels cover does not hold; the plots are then to be drawn last
+// first, over one cover Reset for the band.
 struct LineBand {
   uint32_t* colours = nullptr;
   uint32_t* ids = nullptr;
   int dimx = 0, dimy = 0;
   int y0 = 0, y1 = 0;
+  LineCover* cover = nullptr;
 };
 
 // What drawing a plot's line strip came to.

@@ -358,10 +358,13 @@ bool DrawLinesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipe
     if (!LinesDrawable(&storage.channels[p * kSquareChannels], linewidth)) drawn = LinesDrawn::NotExact;
   if (drawn == LinesDrawn::Whole) {
     HoldWindow(storage, *fbo, pipeline.At, dimx, dimy);
-    const LineBand band{storage.colours.data(), storage.ids.data(), dimx, dimy, 0, dimy};
-    for (size_t p = 0; p < plots.size() && drawn == LinesDrawn::Whole; ++p)
-      drawn = RasteriseLines(*plots[p], &storage.channels[p * kSquareChannels], m, linewidth, 0, plots[p]->NumData,
-                             band, storage.stop);
+    // Backwards, last plot first: a pixel once written is final, and a
+    // segment under later ones costs next to nothing.
+    storage.lineCover.Reset(dimx, dimy);
+    const LineBand band{storage.colours.data(), storage.ids.data(), dimx, dimy, 0, dimy, &storage.lineCover};
+    for (size_t p = plots.size(); p > 0 && drawn == LinesDrawn::Whole; --p)
+      drawn = RasteriseLines(*plots[p - 1], &storage.channels[(p - 1) * kSquareChannels], m, linewidth, 0,
+                             plots[p - 1]->NumData, band, storage.stop);
   }
   Unmap(storage);
   if (drawn != LinesDrawn::Whole) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graph/draw/chart.h"
+#include "graph/draw/line_cover.h"
 #include "graph/draw/plot.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
@@ -51,6 +52,8 @@ struct CpuMarks {
   // nothing is uploaded. A pass over fewer points never asks.
   std::function<bool()> stop;
   static constexpr uint64_t kStopCheckPoints = 1 << 20;
+  // What the line stage's pass backwards has written (cpu_lines.h).
+  LineCover lineCover;
 };
 
 // Draws every visible "Scatter" plot of the current stage into staging's
