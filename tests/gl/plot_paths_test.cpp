@@ -302,6 +302,29 @@ void SubnormalSpan(ChartBuilder& b) {
 // is drawn at the height of the fit's middle.
 void SubnormalScale(ChartBuilder& b) {
   b.Plot("Scatter", {b.Series({0, 0.5f}), b.Series({0, -2.9e38f}), "", "", b.Constant(1), b.Constant(1)});
+// Lines the CPU can draw in the whole-series view: over the smallest
+// squares and under candles; steep, shallow and sub-pixel segments,
+// vertical runs of one X, NaN and infinite vertices, depths near and
+// beyond +-1000 (cut off by NaN vertices, so no segment crosses the plane).
+void LinesOnCpu(ChartBuilder& b) {
+  const size_t n = 4000;
+  const std::string x = b.Series(b.AscendingX(n, -0.95f, 0.95f));
+  b.Plot("Scatter", {x, b.Series(b.Scattered(n, -0.9f, 0.9f)), "", "", b.Constant(0.2f), b.Constant(1),
+                     b.Constant(1), b.Constant(1)});
+  std::vector<float> walk = b.Scattered(n, -0.05f, 0.05f), depth = b.Scattered(n, -999, 999);
+  for (size_t i = 1; i < n; ++i) walk[i] = std::clamp(walk[i - 1] + walk[i] * float(i % 7), -0.9f, 0.9f);
+  walk[300] = kNaN, walk[1200] = kInf, walk[1900] = -kInf;
+  depth[2500] = kNaN, depth[2600] = kNaN;
+  for (size_t i = 2501; i < 2600; ++i) depth[i] = 1500;
+  b.Plot("Line", {x, b.Series(walk), b.Series(depth), "", b.Constant(1), b.Constant(0.4f), "", b.Constant(1)});
+  std::vector<float> near = b.Scattered(n / 2, -0.004f, 0.004f);
+  for (float& value : near) value += 0.3f;
+  b.Plot("Line", {b.Series(b.AscendingX(n / 2, 0.1f, 0.104f)), b.Series(near), "", "", b.Constant(0.5f),
+                  b.Constant(0.5f), b.Constant(1), b.Constant(1)});
+  // Short candles, which the CPU draws in every flat view of the table.
+  b.Plot("Candle", {x, b.Series(b.Scattered(n, -0.3f, 0.3f)), "", b.Constant(0.003f), b.Constant(1),
+                    b.Constant(0.3f), "", b.Constant(1), b.Series(b.Scattered(n, -0.3f, 0.3f)), b.Constant(-0.35f),
+                    b.Constant(0.35f)});
 }
 
 struct ChartCase {
@@ -311,6 +334,7 @@ struct ChartCase {
   bool cpuSquares;  // its squares can be drawn on the CPU
   bool cpuCandles;  // its candles can be drawn on the CPU
   bool logAxes = false;  // drawn with both axes logarithmic
+  bool cpuLines = false;  // its lines can be drawn on the CPU in the fresh view
 };
 
 struct ViewCase {
@@ -356,6 +380,7 @@ const ChartCase kCharts[] = {
     {"candles over a line", CandlesOverLine, true, false, true},
     {"every style, some plots not ascending, an infinite size", Mixed, false, false, true},
     {"every style over decades on log axes", LogAxesData, true, true, true, true},
+    {"lines on the CPU over squares, under candles", LinesOnCpu, true, true, true, false, true},
 };
 
 graph::ChartView SubnormalPointsView(const graph::Chart&) { return ViewOf(1e37f, 1, 0, 0); }
@@ -491,6 +516,25 @@ TEST_F(PlotPathsTest, FastestDrawsWhatTheReferenceDraws) {
       EXPECT_EQ(paths.spans, view.spans && chart.firstSpans);
       EXPECT_EQ(paths.squares, view.flat && chart.cpuSquares);
       EXPECT_EQ(paths.candles, view.flat && chart.cpuCandles && !view.huge);
+      // allows: the comparison above did compare spans with whole plots.
+      GLfloat linewidth = 1;
+      glGetFloatv(GL_LINE_WIDTH, &linewidth);
+      const auto span = graph::VisibleSpan(first, scene_.chart.Data, view.view.GraphXfrm(), view.dimx, linewidth);
+      const bool partial = span && (span->first > 0 || span->end < first.NumData);
+      EXPECT_EQ(partial, view.spans && chart.firstSpans);
+      // And the squares went through the CPU where the view allows.
+      scene_.pipeline.UseStage(0, 0, 0, view.dimx, view.dimy);
+      graph::CpuMarks squares;
+      EXPECT_EQ(graph::DrawSquaresOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
+                view.flat && chart.cpuSquares);
+      scene_.pipeline.UseStage(2, 0, 0, view.dimx, view.dimy);
+      EXPECT_EQ(graph::DrawCandlesOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy),
+                view.flat && chart.cpuCandles && !view.huge);
+      // And the lines, in the view of the whole chart.
+      if (chart.cpuLines && &view == &kViews[0]) {
+        scene_.pipeline.UseStage(1, 0, 0, view.dimx, view.dimy);
+        EXPECT_TRUE(graph::DrawLinesOnCpu(squares, scene_.chart, scene_.pipeline, view.dimx, view.dimy));
+      }
     }
   }
 }

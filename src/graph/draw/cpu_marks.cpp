@@ -2,6 +2,8 @@
 // rule.
 #include "graph/draw/cpu_marks.h"
 
+#include "graph/draw/cpu_lines.h"
+
 #include <algorithm>
 #include <cmath>
 #include <atomic>
@@ -417,6 +419,46 @@ bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
   if (end != PassEnd::Drawn) storage.held = {};
   if (end == PassEnd::Stopped) return true;
   if (end == PassEnd::Refused) return false;
+  UploadAndHold(*fbo, storage, pipeline.At, dimx, dimy);
+  return true;
+}
+
+bool DrawLinesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy) {
+  const Transform m = chart.View.GraphXfrm();
+  const korvo::Fbo* fbo = CpuTarget(storage, pipeline, m, false, dimx, dimy);
+  if (fbo == nullptr) return false;
+  GLfloat linewidth = 1;
+  glGetFloatv(GL_LINE_WIDTH, &linewidth);
+
+  std::vector<const Plot*>& plots = storage.plots;
+  plots.clear();
+  for (const Plot& plot : chart.Plots) {
+    if (plot.Hide || !pipeline.MatchMtl(plot.Style)) continue;
+    if (plot.Style != "Line" || !plot.vaoGenerated || plot.Values.size() < kSquareChannels) return false;
+    plots.push_back(&plot);
+  }
+  if (plots.empty()) return false;
+
+  LinesDrawn drawn = MapPlots(storage, chart.Data, kSquareChannels) ? LinesDrawn::Whole : LinesDrawn::NotExact;
+  for (size_t p = 0; p < plots.size(); ++p)
+    if (!LinesDrawable(&storage.channels[p * kSquareChannels], linewidth)) drawn = LinesDrawn::NotExact;
+  if (drawn == LinesDrawn::Whole) {
+    HoldWindow(storage, *fbo, pipeline.At, dimx, dimy);
+    // Backwards, last plot first: a pixel once written is final, and a
+    // segment under later ones costs next to nothing.
+    storage.lineCover.Reset(dimx, dimy);
+    const LineBand band{storage.colours.data(), storage.ids.data(), dimx, dimy, 0, dimy, &storage.lineCover};
+    for (size_t p = plots.size(); p > 0 && drawn == LinesDrawn::Whole; --p)
+      drawn = RasteriseLines(*plots[p - 1], &storage.channels[(p - 1) * kSquareChannels], m, linewidth, 0,
+                             plots[p - 1]->NumData, band, storage.stop);
+  }
+  Unmap(storage);
+  if (drawn != LinesDrawn::Whole) {
+    // The vectors may hold segments the driver is about to draw instead,
+    // or the frame is abandoned.
+    storage.held = {};
+    return drawn == LinesDrawn::Stopped;
+  }
   UploadAndHold(*fbo, storage, pipeline.At, dimx, dimy);
   return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graph/draw/chart.h"
+#include "graph/draw/line_cover.h"
 #include "graph/draw/plot.h"
 #include "korvo/gl.h"
 #include "korvo/pipeline.h"
@@ -65,6 +66,8 @@ struct CpuMarks {
   // band, and the band of each window row; kept from frame to frame.
   std::vector<std::vector<Square>> squares;
   std::vector<uint16_t> bandOfRow;
+  // What the line stage's pass backwards has written (cpu_lines.h).
+  LineCover lineCover;
 };
 
 // Draws every visible "Scatter" plot of the current stage into staging's
@@ -88,6 +91,16 @@ bool DrawSquaresOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pi
 // by storage.stop uploads nothing and returns true. Values are taken as
 // the driver takes them (driver_floats.h). Needs a current GL context.
 bool DrawCandlesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
+
+// Draws every visible "Line" plot of the current stage over what the
+// stages before left in staging's dimx x dimy window part, as
+// DrawCandlesOnCpu does, and returns true, when every such plot can be
+// drawn with the same pixels as its draw call gives (cpu_lines.h: constant
+// colours, a line width of 1 or 2, every drawn segment within the window
+// and the depth range). A pass ended by storage.stop uploads nothing and
+// returns true. Otherwise leaves staging as it was and returns false.
+// Needs a current GL context.
+bool DrawLinesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipeline, int dimx, int dimy);
 
 // Keeps storage's record of staging's window part after the current stage
 // drew through the driver: still known when the stage drew nothing (a

@@ -158,6 +158,9 @@ void DrawChartPlots(const Chart& chart, korvo::Pipeline& pipeline, PlotPath path
   // give the driver's pixels, the spans below apply.
   if (DrawSquaresOnCpu(marks, chart, pipeline, dimx, dimy)) return;
   if (DrawCandlesOnCpu(marks, chart, pipeline, dimx, dimy)) return;
+  // So do the line stage's strips, over what the stages before left, with
+  // the driver's line rule (cpu_lines.h).
+  if (DrawLinesOnCpu(marks, chart, pipeline, dimx, dimy)) return;
   const Transform graphxfrm = chart.View.GraphXfrm();
   glUniformMatrix4fv(pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
   GLfloat linewidth = 1;
