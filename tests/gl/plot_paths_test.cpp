@@ -302,6 +302,8 @@ void SubnormalSpan(ChartBuilder& b) {
 // is drawn at the height of the fit's middle.
 void SubnormalScale(ChartBuilder& b) {
   b.Plot("Scatter", {b.Series({0, 0.5f}), b.Series({0, -2.9e38f}), "", "", b.Constant(1), b.Constant(1)});
+}
+
 // Lines the CPU can draw in the whole-series view: over the smallest
 // squares and under candles; steep, shallow and sub-pixel segments,
 // vertical runs of one X, NaN and infinite vertices, depths near and

@@ -137,6 +137,12 @@ BandRows RowsOfBand(unsigned band, unsigned bands, int height) {
   return {at(band), at(band + 1)};
 }
 
+unsigned BandOfRows(BandRows rows, unsigned bands, int height) {
+  unsigned band = 0;
+  while (band + 1 < bands && RowsOfBand(band + 1, bands, height).first <= rows.first) ++band;
+  return band;
+}
+
 void RunOnThreads(unsigned count, const std::function<void(unsigned index)>& work) {
   std::atomic<unsigned> next{0};
   const std::function<void()> take = [&] {

@@ -42,6 +42,10 @@ enum class PassEnd {
 // Rows of band `band` of `bands` nearly equal bands over rows [0, height).
 BandRows RowsOfBand(unsigned band, unsigned bands, int height);
 
+// The index of the band, of `bands` over rows [0, height), whose rows are
+// rows (RowsOfBand's inverse).
+unsigned BandOfRows(BandRows rows, unsigned bands, int height);
+
 // Runs work(0) .. work(count - 1), each on a thread of its own under the
 // driver's float rules, and returns when all have ended. Threads that
 // cannot start leave their indexes to those that did; with none started,

@@ -444,13 +444,24 @@ bool DrawLinesOnCpu(CpuMarks& storage, const Chart& chart, korvo::Pipeline& pipe
     if (!LinesDrawable(&storage.channels[p * kSquareChannels], linewidth)) drawn = LinesDrawn::NotExact;
   if (drawn == LinesDrawn::Whole) {
     HoldWindow(storage, *fbo, pipeline.At, dimx, dimy);
-    // Backwards, last plot first: a pixel once written is final, and a
-    // segment under later ones costs next to nothing.
-    storage.lineCover.Reset(dimx, dimy);
-    const LineBand band{storage.colours.data(), storage.ids.data(), dimx, dimy, 0, dimy, &storage.lineCover};
-    for (size_t p = plots.size(); p > 0 && drawn == LinesDrawn::Whole; --p)
-      drawn = RasteriseLines(*plots[p - 1], &storage.channels[(p - 1) * kSquareChannels], m, linewidth, 0,
-                             plots[p - 1]->NumData, band, storage.stop);
+    const unsigned bands = BandCount(storage.bands, dimy);
+    storage.lineCovers.resize(bands);
+    const PassEnd end = DrawInBands(bands, dimy, storage.stop, [&](BandRows rows, BandProgress& progress) {
+      LineCover& cover = storage.lineCovers[BandOfRows(rows, bands, dimy)];
+      cover.Reset(dimx, rows.end - rows.first);
+      const LineBand band{storage.colours.data(), storage.ids.data(), dimx, dimy, rows.first, rows.end, &cover};
+      const auto stop = [&progress] { return !progress.Checkpoint(); };
+      // Backwards, last plot first: a pixel once written is final, and a
+      // segment under later ones costs next to nothing.
+      for (size_t p = plots.size(); p > 0 && !progress.Ended(); --p)
+        if (RasteriseLines(*plots[p - 1], &storage.channels[(p - 1) * kSquareChannels], m, linewidth, 0,
+                           plots[p - 1]->NumData, band, stop) == LinesDrawn::NotExact)
+          return false;
+      return true;
+    });
+    drawn = end == PassEnd::Drawn     ? LinesDrawn::Whole
+            : end == PassEnd::Stopped ? LinesDrawn::Stopped
+                                      : LinesDrawn::NotExact;
   }
   Unmap(storage);
   if (drawn != LinesDrawn::Whole) {

@@ -66,8 +66,9 @@ struct CpuMarks {
   // band, and the band of each window row; kept from frame to frame.
   std::vector<std::vector<Square>> squares;
   std::vector<uint16_t> bandOfRow;
-  // What the line stage's pass backwards has written (cpu_lines.h).
-  LineCover lineCover;
+  // What the line stage's pass backwards has written, one per band
+  // (cpu_lines.h).
+  std::vector<LineCover> lineCovers;
 };
 
 // Draws every visible "Scatter" plot of the current stage into staging's
