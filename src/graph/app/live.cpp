@@ -1,6 +1,8 @@
 // Reload on R and the followed files, between the frames of the loop.
 #include "graph/app/live.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <new>
 #include <optional>
@@ -72,6 +74,11 @@ bool LiveChart::FinishReload(Scene& scene) {
   CarryIsolation(scene.chart, fresh);
   ReleaseChart(scene.chart);
   scene.chart = std::move(fresh);
+  // Freed memory is kept for the frames (KeepFreedMemory); the old chart's
+  // values and buffers, and what reading the new one took, are given back,
+  // as the next reload's would not fit in their holes and memory would
+  // grow with every R.
+  malloc_trim(0);
   UpdatePlots(scene.chart);
   fitconfigured_ = reloading_->View.Fit;
   StartFollowing(*reloading_, scene.chart);
