@@ -31,7 +31,6 @@
 #include <fstream>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,13 +163,15 @@ class SoakInput {
     return {};
   }
 
-  // P, then its picture removed once it is saved.
+  // P, then its picture removed once it is saved. Two presses within a
+  // second save under one name: each "Saved" line is matched once, after
+  // the ones matched before.
   korvo::Status Save() {
     events += 2;
     ++saves;
     if (auto tapped = session_.TapKey(XK_p); !tapped) return tapped;
     auto saved = session_.viewer().WaitForLineMatching(
-        [this](std::string_view line) { return line.starts_with("Saved ") && seen_.insert(std::string(line)).second; },
+        [](std::string_view line) { return line.starts_with("Saved "); },
         kPatience);
     if (!saved) return korvo::Fail(saved.error().text);
     for (const auto& entry : std::filesystem::directory_iterator(scenario_.dir()))
@@ -187,7 +188,6 @@ class SoakInput {
   e2e::XSession& session_;
   SoakScenario& scenario_;
   std::mt19937 random_;
-  std::set<std::string> seen_;
 };
 
 void BM_Soak(benchmark::State& state) {

@@ -32,10 +32,18 @@ Bool NoteInput(Display*, XEvent* event, XPointer searched) {
 
 }  // namespace
 
-void InputBreak::Arm(bool saving) {
+void InputBreak::Arm(const Scene& scene, bool saving, int dimx, int dimy) {
+  bool longpass = false;
+  for (const Plot& plot : scene.chart.Plots) longpass = longpass || plot.NumData >= CpuMarks::kStopCheckPoints;
   // After an abandoned frame the next one is drawn whole.
-  armed_ = !saving && !abandoned_;
+  armed_ = longpass && !saving && !abandoned_;
   abandoned_ = false;
+  if (armed_) KeepStaging(kept_, scene.pipeline, dimx, dimy);
+}
+
+bool InputBreak::Abandoned(const Scene& scene) {
+  if (abandoned_) RestoreStaging(kept_, scene.pipeline);
+  return abandoned_;
 }
 
 bool InputBreak::Check() {

@@ -8,11 +8,17 @@
 // the input at once and draws again after it. Never two frames in a row
 // are abandoned, so that a held key or a stream of clicks cannot keep the
 // picture from being drawn, and a frame that a picture is saved from is
-// never abandoned. Main thread only, like all of GLFW.
+// never abandoned. Stage 0 has cleared staging by then: what it held of
+// the frame on screen is kept before such a frame and put back after it,
+// so that a click picks what the window shows. Main thread only, like all
+// of GLFW, with the GL context current.
 #pragma once
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+
+#include "graph/draw/frame.h"
+#include "graph/draw/staging_copy.h"
 
 namespace graph {
 
@@ -21,10 +27,11 @@ class InputBreak {
   // Holds the window, which must outlive it.
   explicit InputBreak(GLFWwindow* window) : window_(window) {}
 
-  // Before a frame is drawn: whether it may be abandoned for input
-  // (saving: a picture is to be saved from it). Forgets the last frame's
-  // outcome.
-  void Arm(bool saving);
+  // Before scene's frame of dimx x dimy is drawn: whether it may be
+  // abandoned for input (saving: a picture is to be saved from it; a pass
+  // is ended only within a plot of CpuMarks::kStopCheckPoints points or
+  // more), and if so, staging's window part kept.
+  void Arm(const Scene& scene, bool saving, int dimx, int dimy);
 
   // For the pass over the points (CpuMarks::stop): true when the frame
   // may be abandoned and a press or release of a key or a mouse button on
@@ -33,13 +40,15 @@ class InputBreak {
   // display.
   bool Check();
 
-  // True when Check ended the frame last armed.
-  bool abandoned() const { return abandoned_; }
+  // After the frame: true when Check ended it, staging then holding again
+  // what it held before the frame.
+  bool Abandoned(const Scene& scene);
 
  private:
   GLFWwindow* window_;
   bool armed_ = false;
   bool abandoned_ = false;
+  StagingCopy kept_;
 };
 
 }  // namespace graph

@@ -1,8 +1,6 @@
 // Reload on R and the followed files, between the frames of the loop.
 #include "graph/app/live.h"
 
-#include <malloc.h>
-
 #include <chrono>
 #include <new>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "graph/app/load_beside.h"
 #include "graph/app/reload.h"
+#include "graph/app/reload_memory.h"
 #include "graph/data/load_series.h"
 #include "graph/draw/chart_fit.h"
 #include "graph/draw/log_series.h"
@@ -62,6 +61,7 @@ void LiveChart::StopFollowing() { follower_.reset(); }
 
 bool LiveChart::FinishReload(Scene& scene) {
   if (reloadseries_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  ReloadMemory memory;
   std::optional<Chart> built = BuildLoadedChart(*reloading_, reloadseries_);
   if (!built) {
     // The chart on screen stays, and goes on following its files.
@@ -74,11 +74,6 @@ bool LiveChart::FinishReload(Scene& scene) {
   CarryIsolation(scene.chart, fresh);
   ReleaseChart(scene.chart);
   scene.chart = std::move(fresh);
-  // Freed memory is kept for the frames (KeepFreedMemory); the old chart's
-  // values and buffers, and what reading the new one took, are given back,
-  // as the next reload's would not fit in their holes and memory would
-  // grow with every R.
-  malloc_trim(0);
   UpdatePlots(scene.chart);
   fitconfigured_ = reloading_->View.Fit;
   StartFollowing(*reloading_, scene.chart);

@@ -192,10 +192,10 @@ int main(int argc, char** argv) {
 
     // Draw, only when the picture can differ from the one on screen
     if (graph::NeedsRedraw(reasons)) {
-      inputbreak.Arm(presses.save > 0);
+      inputbreak.Arm(scene, presses.save > 0, dimx, dimy);
       graph::DrawFrame(scene, view, dimx, dimy);
       if (quitkey.pressed()) break;
-      if (inputbreak.abandoned()) {
+      if (inputbreak.Abandoned(scene)) {
         drawn.any = false;
       } else {
         for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy, picturemode);
