@@ -9,6 +9,7 @@
 
 #include "graph/app/load_beside.h"
 #include "graph/app/reload.h"
+#include "graph/app/reload_memory.h"
 #include "graph/data/load_series.h"
 #include "graph/draw/chart_fit.h"
 #include "graph/draw/log_series.h"
@@ -60,6 +61,7 @@ void LiveChart::StopFollowing() { follower_.reset(); }
 
 bool LiveChart::FinishReload(Scene& scene) {
   if (reloadseries_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  ReloadMemory memory;
   std::optional<Chart> built = BuildLoadedChart(*reloading_, reloadseries_);
   if (!built) {
     // The chart on screen stays, and goes on following its files.

@@ -18,6 +18,7 @@
 #include "graph/app/glfw_errors.h"
 #include "graph/app/glfw_input.h"
 #include "graph/app/help.h"
+#include "graph/app/input_break.h"
 #include "graph/app/live.h"
 #include "graph/app/load_beside.h"
 #include "graph/app/log_keys.h"
@@ -145,7 +146,10 @@ int main(int argc, char** argv) {
   // Q ends a long pass over the points drawn on the CPU; that frame is not
   // shown.
   graph::QuitKey quitkey(win);
-  scene.cpuMarks.stop = [&quitkey] { return quitkey.Check(); };
+  // Keys and buttons end such a pass too; that frame is drawn again after
+  // them (input_break.h).
+  graph::InputBreak inputbreak(win);
+  scene.cpuMarks.stop = [&quitkey, &inputbreak] { return quitkey.Check() || inputbreak.Check(); };
 
   // ---- Frame loop ----------------------------------------------------------
   while (!glfwWindowShouldClose(win)) {
@@ -188,11 +192,16 @@ int main(int argc, char** argv) {
 
     // Draw, only when the picture can differ from the one on screen
     if (graph::NeedsRedraw(reasons)) {
+      inputbreak.Arm(scene, presses.save > 0, dimx, dimy);
       graph::DrawFrame(scene, view, dimx, dimy);
       if (quitkey.pressed()) break;
-      for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy, picturemode);
-      glfwSwapBuffers(win);
-      drawn = {.any = true, .view = view, .dimx = dimx, .dimy = dimy};
+      if (inputbreak.Abandoned(scene)) {
+        drawn.any = false;
+      } else {
+        for (int i = 0; i < presses.save; ++i) graph::SaveSnapshot(dimx, dimy, picturemode);
+        glfwSwapBuffers(win);
+        drawn = {.any = true, .view = view, .dimx = dimx, .dimy = dimy};
+      }
     }
 
     // Events: polled while something is held, so that it acts once per

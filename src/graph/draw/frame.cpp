@@ -77,8 +77,14 @@ void KeepFreedMemory() {
   // stays as the heap's free top (below the trim threshold), and what is
   // allocated next is carved from it. Untouched, it takes no memory.
   // Under an address-space limit (ulimit -v) the block counts in full,
-  // touched or not, and would leave the values no room.
-  if (MemorySources::System().addressSpaceLimit()) return;
+  // touched or not, and would leave the values no room. So does every
+  // arena malloc gives a thread (64 MiB each, used or not): the loader's,
+  // the driver's and the drawing threads' took 500 MiB of a 2.4 GiB limit.
+  // They share the main heap instead.
+  if (MemorySources::System().addressSpaceLimit()) {
+    mallopt(M_ARENA_MAX, 1);
+    return;
+  }
   constexpr size_t kHugeHeapBytes = size_t(768) << 20;
   constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
   void* block = std::malloc(kHugeHeapBytes);

@@ -53,8 +53,9 @@ korvo::Result<Scene> NewScene();
 // them (about 400 ms of faults in small pages), and the first frame of a
 // large chart bins its points in hundreds of MiB. Untouched, they take no
 // memory. Under an address-space limit the 768 MiB are not marked: they
-// would count against the limit in full. Call once at start-up, before
-// anything is allocated in quantity.
+// would count against the limit in full; for the same reason every thread
+// allocates from the main heap there, without an arena of its own. Call
+// once at start-up, before anything is allocated in quantity.
 void KeepFreedMemory();
 
 // Draws one frame through the pipeline's stages into the window's back
