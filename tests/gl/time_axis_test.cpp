@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -15,7 +14,7 @@
 #include "graph/data/time_stamp.h"
 #include "graph/draw/axes.h"
 #include "graph/draw/frame.h"
-#include "graph/draw/seglines.h"
+#include "axis_label_readback.h"
 #include "scene_test.h"
 
 namespace {
@@ -25,39 +24,6 @@ constexpr std::int64_t kSecond = 1000000000;
 const std::int64_t kOrigin = graph::DaysFromCivil(2010, 3, 14) * 86400 * kSecond;
 
 using Rgba = std::array<uint8_t, 4>;
-
-// Points of a glyph cell that tell the characters of time labels apart, in
-// font units (x right, y up from the baseline): a point on each segment
-// that no other segment passes, as the log axis test samples them, and the
-// centre of the middle bar, where the colon has its upper dot (its lower
-// dot, a pixel or two on the baseline, is not sampled).
-struct Sample {
-  uint32_t bit;
-  double x, y;
-};
-constexpr uint32_t kMiddleCentre = 1u << 16;
-constexpr Sample kSamples[] = {
-    {graph::A1, 0.25, 2}, {graph::A2, 0.75, 2}, {graph::B, 1, 1.5},    {graph::C, 1, 0.5},
-    {graph::D1, 0.25, 0}, {graph::D2, 0.75, 0}, {graph::E, 0, 0.5},    {graph::F, 0, 1.5},
-    {graph::G1, 0.25, 1}, {graph::G2, 0.75, 1}, {graph::I, 0.5, 1.55}, {graph::L, 0.5, 0.45},
-    {graph::J, 0.75, 1.5}, {kMiddleCentre, 0.5, 1},
-};
-constexpr uint32_t kSampled = graph::A1 | graph::A2 | graph::B | graph::C | graph::D1 | graph::D2 | graph::E |
-                              graph::F | graph::G1 | graph::G2 | graph::I | graph::L | graph::J | kMiddleCentre;
-
-// What a character lights at the samples, and the samples it may or may
-// not light (where the centre verticals of "1" end).
-struct Lit {
-  uint32_t lit, either;
-};
-Lit Expected(char c) {
-  if (c == ':') return {kMiddleCentre, 0};
-  const uint32_t mask = graph::char2segs(c);
-  if (c == ' ') return {0, 0};
-  const uint32_t middle = (mask & (graph::G1 | graph::G2)) ? kMiddleCentre : 0;
-  const uint32_t either = (mask & (graph::I | graph::L)) && !middle ? kMiddleCentre : 0;
-  return {(mask & kSampled) | middle, either};
-}
 
 class TimeAxisTest : public SceneTest {
  protected:
@@ -100,32 +66,11 @@ class TimeAxisTest : public SceneTest {
     return p[0] > 200 && p[1] < 60 && p[2] < 60;
   }
 
-  // The characters of the label whose first cell's left edge stands at
-  // window pixel x (from the left) on baseline y (from the top), cells a
-  // pitch of 1.1 label units apart: each cell read as the character of
-  // alphabet that its samples match best.
+  // The label whose first cell's left edge stands at window pixel left,
+  // on baseline (from the top), read back (axis_label_readback.h).
   std::string ReadLabel(double left, double baseline, int cells) const {
-    const double unitx = 0.01 * dimx_, unity = 0.01 * dimy_;
-    std::string text;
-    for (int cell = 0; cell < cells; ++cell) {
-      const double cellLeft = left + cell * 1.1 * unitx;
-      uint32_t seen = 0;
-      for (const Sample& sample : kSamples)
-        if (Red(cellLeft + sample.x * 0.8 * unitx, baseline - sample.y * 0.8 * unity)) seen |= sample.bit;
-      // The character whose samples differ least; '#' when two tie.
-      char read = '#';
-      int best = 99;
-      bool tie = false;
-      for (char c : std::string("0123456789-: ")) {
-        const Lit expected = Expected(c);
-        const int distance = std::popcount((expected.lit ^ seen) & ~expected.either);
-        if (distance < best) read = c, best = distance, tie = false;
-        else if (distance == best) tie = true;
-      }
-      if (tie) read = '#';
-      text += read;
-    }
-    return text;
+    return e2e::ReadAxisLabel([this](double x, double y) { return Red(x, y); }, left, baseline, 0.01 * dimx_,
+                              0.01 * dimy_, cells);
   }
 
   // The window pixel of a position along the drawn axis.

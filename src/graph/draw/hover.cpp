@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cmath>
 
-
 namespace graph {
 
 namespace {
