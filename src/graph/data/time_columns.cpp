@@ -101,7 +101,11 @@ float SecondsFrom(std::int64_t stamp, std::int64_t origin) {
   // Nearly exact in extended precision; the float it rounds to is right
   // unless the value lies next to a midpoint of two floats, which is then
   // settled exactly.
-  const long double seconds = static_cast<long double>(magnitude) / 1e9L;
+  // Most differences fit 63 bits, whose conversion is one instruction.
+  const long double exact = magnitude < (static_cast<unsigned __int128>(1) << 63)
+                                ? static_cast<long double>(static_cast<std::int64_t>(magnitude))
+                                : static_cast<long double>(magnitude);
+  const long double seconds = exact / 1e9L;
   float nearest = static_cast<float>(seconds);
   const float other = seconds > nearest ? std::nextafter(nearest, INFINITY) : std::nextafter(nearest, 0.0f);
   const long double mid = (static_cast<long double>(nearest) + static_cast<long double>(other)) / 2;
