@@ -3,6 +3,7 @@
 #include "graph/data/time_columns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "graph/data/followed_source.h"
@@ -107,7 +108,11 @@ float SecondsFrom(std::int64_t stamp, std::int64_t origin) {
                                 : static_cast<long double>(magnitude);
   const long double seconds = exact / 1e9L;
   float nearest = static_cast<float>(seconds);
-  const float other = seconds > nearest ? std::nextafter(nearest, INFINITY) : std::nextafter(nearest, 0.0f);
+  // The neighbour on the side of the value: nearest is positive and finite
+  // (at least 1 ns, at most 2^64 ns), so the next bit pattern is the next
+  // float.
+  const auto bits = std::bit_cast<std::uint32_t>(nearest);
+  const float other = std::bit_cast<float>(seconds > nearest ? bits + 1 : bits - 1);
   const long double mid = (static_cast<long double>(nearest) + static_cast<long double>(other)) / 2;
   if (std::fabs(seconds - mid) <= mid * 0x1p-58L)
     nearest = NearerOf(std::min(nearest, other), std::max(nearest, other), magnitude);
