@@ -8,6 +8,11 @@
 //   wide:   5,000,000 lines of 5 mixed numbers (about 230 MB)
 //   narrow: 20,000,000 lines of 2 numbers (about 375 MB)
 //   wide.gz: the wide file gzip-compressed (zlib level 1)
+//   times:  5,000,000 lines of one date-time, 2010-01-01 06:00:05.250
+//           (23 bytes), read as a time column ("auto"), against as many
+//           23-byte numbers read as floats (time_floats)
+//   unix:   5,000,000 lines of Unix seconds to the microsecond,
+//           1800000000.123456, read as "s" and as floats
 //
 // Counters: MB_per_s (10^6 bytes of text per second; for the compressed
 // file, of the text it holds), peak_MB (the most the
@@ -30,6 +35,7 @@
 
 #include "graph/data/config.h"
 #include "graph/data/csv.h"
+#include "graph/data/time_columns.h"
 #include "own_memory.h"
 
 namespace {
@@ -111,6 +117,85 @@ void Generate(const BenchFile& file) {
   }
   std::fwrite(block.data(), 1, block.size(), out);
   std::fclose(out);
+}
+
+// Files of one column for the time rows: every line is line(i, text), of
+// one length in bytes within each file.
+const BenchFile timesFile{"/tmp/csv_bench_times_" + std::to_string(getpid()) + ".csv", 1, 5'000'000, {}};
+const BenchFile timeFloatsFile{"/tmp/csv_bench_time_floats_" + std::to_string(getpid()) + ".csv", 1, 5'000'000, {}};
+const BenchFile unixFile{"/tmp/csv_bench_unix_" + std::to_string(getpid()) + ".csv", 1, 5'000'000, {}};
+
+template <class Line>
+void GenerateColumn(const BenchFile& file, Line line) {
+  std::FILE* out = std::fopen(file.path.c_str(), "wb");
+  std::string block;
+  for (size_t i = 0; i < file.lines; ++i) {
+    line(i, block);
+    block += '\n';
+    if (block.size() > (1 << 20)) {
+      std::fwrite(block.data(), 1, block.size(), out);
+      block.clear();
+    }
+  }
+  std::fwrite(block.data(), 1, block.size(), out);
+  std::fclose(out);
+}
+
+void AppendDigits(std::string& out, long value, int digits) {
+  std::string text = std::to_string(value);
+  out.append(digits - text.size(), '0');
+  out += text;
+}
+
+void GenerateTimeFiles() {
+  // From 2010-01-01 00:00:00.000 on, 1.25 s apart, the date moving on
+  // through the months.
+  GenerateColumn(timesFile, [](size_t i, std::string& out) {
+    const long millis = static_cast<long>(i) * 1250;
+    const long seconds = millis / 1000;
+    const long days = seconds / 86400;
+    out += "2010-";
+    AppendDigits(out, days / 28 % 12 + 1, 2);
+    out += '-';
+    AppendDigits(out, days % 28 + 1, 2);
+    out += ' ';
+    AppendDigits(out, seconds / 3600 % 24, 2);
+    out += ':';
+    AppendDigits(out, seconds / 60 % 60, 2);
+    out += ':';
+    AppendDigits(out, seconds % 60, 2);
+    out += '.';
+    AppendDigits(out, millis % 1000, 3);
+  });
+  GenerateColumn(timeFloatsFile, [](size_t i, std::string& out) {
+    AppendFixed(out, 1000000000 + static_cast<long>(i), static_cast<long>(i * 7919 % 1000000000000), 12);
+  });
+  GenerateColumn(unixFile, [](size_t i, std::string& out) {
+    AppendFixed(out, 1800000000 + static_cast<long>(i / 4), static_cast<long>(i * 250013 % 1000000), 6);
+  });
+}
+
+// A one-column source, its column a time in format (nullptr: floats), on
+// every core or on one thread; the stamps settled on their origin as a
+// chart's are.
+graph::SeriesMap LoadColumn(const std::string& path, const char* format, bool everyCore) {
+  graph::Config config;
+  graph::CSVSource source;
+  source.Filename = path;
+  source.ColumnNames = {"c"};
+  if (format) source.Times = {{"c", format}};
+  graph::SeriesMap data;
+  if (everyCore) {
+    if (!source.addToChart(data)) std::abort();
+  } else {
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) std::abort();
+    graph::FileReader reader(descriptor);
+    graph::LoadCsv(source, reader, data);
+  }
+  config.CSVSources = {source};
+  graph::SettleTimes(data, config, std::nullopt);
+  return data;
 }
 
 // Loads the file once with load(path) and reports speed and memory.
@@ -224,6 +309,31 @@ void BM_Naive_Narrow(benchmark::State& state) {
   Measure(state, narrowFile, [](const std::string& path) { return LoadNaively(path, 2); });
 }
 
+void BM_SingleThread_Times(benchmark::State& state) {
+  Measure(state, timesFile, [](const std::string& path) { return LoadColumn(path, "auto", false); });
+}
+void BM_SingleThread_TimeFloats(benchmark::State& state) {
+  Measure(state, timeFloatsFile, [](const std::string& path) { return LoadColumn(path, nullptr, false); });
+}
+void BM_AddToChart_Times(benchmark::State& state) {
+  Measure(state, timesFile, [](const std::string& path) { return LoadColumn(path, "auto", true); });
+}
+void BM_AddToChart_TimeFloats(benchmark::State& state) {
+  Measure(state, timeFloatsFile, [](const std::string& path) { return LoadColumn(path, nullptr, true); });
+}
+void BM_SingleThread_UnixSeconds(benchmark::State& state) {
+  Measure(state, unixFile, [](const std::string& path) { return LoadColumn(path, "s", false); });
+}
+void BM_SingleThread_UnixFloats(benchmark::State& state) {
+  Measure(state, unixFile, [](const std::string& path) { return LoadColumn(path, nullptr, false); });
+}
+
+BENCHMARK(BM_SingleThread_Times)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SingleThread_TimeFloats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AddToChart_Times)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AddToChart_TimeFloats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SingleThread_UnixSeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SingleThread_UnixFloats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AddToChart_Wide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AddToChart_WideHeaderTab)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SingleThread_WideHeaderTab)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -242,6 +352,7 @@ int main(int argc, char** argv) {
   Generate(narrowFile);
   Generate(wideHeaderTabFile);
   Compress(wideGzipFile);
+  GenerateTimeFiles();
   // Written back to disk before any load: hundreds of megabytes of dirty
   // pages would otherwise be flushed by the kernel during the first loads,
   // on the cores the loaders use.
@@ -256,5 +367,6 @@ int main(int argc, char** argv) {
   std::remove(narrowFile.path.c_str());
   std::remove(wideGzipFile.path.c_str());
   std::remove(wideHeaderTabFile.path.c_str());
+  for (const BenchFile* file : {&timesFile, &timeFloatsFile, &unixFile}) std::remove(file->path.c_str());
   return 0;
 }

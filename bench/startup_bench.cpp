@@ -129,7 +129,7 @@ void BM_StartUpSteps(benchmark::State& state, const std::string& chart, const st
       return;
     }
     lap("config_ms", since);
-    graph::SeriesMap series = graph::LoadSeries(*config);
+    graph::LoadedSeries series = graph::LoadSeries(*config);
     lap("series_ms", since);
     std::optional<graph::Scene> made = NewSceneOrSkip(state);
     if (!made) return;

@@ -14,6 +14,8 @@
 // - a record of integer keys ("0", "1") fills a map; keys that name one
 //   number ("1", "01") each decode alone and the one that sorts last byte by
 //   byte counts;
+// - a record with keys of any text fills a map from text: keys are taken
+//   exactly as written (no case rule), of equal keys the last counts;
 // - the text must be exactly one JSON value, white space around it allowed;
 //   a byte-order mark is refused.
 // Of several violations, a parse error anywhere comes first; otherwise the
@@ -351,6 +353,45 @@ class MapType : public JsonValueType {
   }
 };
 
+// Entries of a map from text, by key exactly as written; refusals are
+// reported in byte order of their keys.
+template <class T>
+class TextMapReader : public JsonContainerReader {
+ public:
+  explicit TextMapReader(std::map<std::string, T>& out) : out_(out) { out_.clear(); }
+  void Key(std::string_view key) override {
+    current_ = key;
+    errors_.erase(current_);
+    out_[current_] = T{};
+  }
+  Slot Next() override { return {&JsonTypeOf<T>(), &out_[current_]}; }
+  void Failed(std::string message) override { errors_[current_] = std::move(message); }
+  void AppendPlace(std::string& path) const override {
+    if (!path.empty()) path += '.';
+    path += current_;
+  }
+  std::string Close() override { return errors_.empty() ? std::string() : std::move(errors_.begin()->second); }
+
+ private:
+  std::map<std::string, T>& out_;
+  std::map<std::string, std::string> errors_;
+  std::string current_;
+};
+
+template <class T>
+class TextMapType : public JsonValueType {
+ public:
+  constexpr TextMapType() : JsonValueType("an object") {}
+  std::unique_ptr<JsonContainerReader> Open(void* place, bool object, size_t,
+                                            std::string& error) const override {
+    if (!object) {
+      error = Mismatch("array");
+      return nullptr;
+    }
+    return std::make_unique<TextMapReader<T>>(*static_cast<std::map<std::string, T>*>(place));
+  }
+};
+
 template <class T>
 concept HasJsonFields = requires(const T* r) { JsonFields(r); };
 
@@ -358,6 +399,11 @@ template <class T>
 struct IsIntMap : std::false_type {};
 template <class T>
 struct IsIntMap<std::map<int, T>> : std::true_type {};
+
+template <class T>
+struct IsTextMap : std::false_type {};
+template <class T>
+struct IsTextMap<std::map<std::string, T>> : std::true_type {};
 
 }  // namespace json_detail
 
@@ -379,6 +425,9 @@ const JsonValueType& JsonTypeOf() {
     return type;
   } else if constexpr (json_detail::IsIntMap<T>::value) {
     static const json_detail::MapType<typename T::mapped_type> type;
+    return type;
+  } else if constexpr (json_detail::IsTextMap<T>::value) {
+    static const json_detail::TextMapType<typename T::mapped_type> type;
     return type;
   } else {
     static const json_detail::ListType<typename T::value_type> type;

@@ -40,9 +40,9 @@ struct Loaded {
 
 Loaded Load(const graph::Config& config, graph::SeriesMap data) {
   data.emplace("Zero", std::make_unique<graph::DataSeriesConst>(0.0f));
-  std::promise<graph::SeriesMap> promise;
-  std::future<graph::SeriesMap> series = promise.get_future();
-  promise.set_value(std::move(data));
+  std::promise<graph::LoadedSeries> promise;
+  std::future<graph::LoadedSeries> series = promise.get_future();
+  promise.set_value({std::move(data), {}});
   testing::internal::CaptureStdout();
   std::optional<graph::Chart> chart = graph::BuildLoadedChart(config, series);
   return {std::move(chart), testing::internal::GetCapturedStdout()};

@@ -14,6 +14,7 @@
 
 #include "graph/data/csv.h"
 #include "graph/data/series.h"
+#include "graph/data/time_columns.h"
 
 namespace csvtest {
 
@@ -67,6 +68,13 @@ inline void ExpectSame(const Loaded& want, const Loaded& got, const std::string&
     ASSERT_EQ(gotColumn == nullptr, wantColumn == nullptr) << how << " " << name;
     if (wantColumn) {
       EXPECT_TRUE(SameBits(gotColumn->data, wantColumn->data)) << how << " " << name;
+    }
+    // A time column holds its stamps until the chart's origin is known.
+    auto* wantTimes = dynamic_cast<const graph::PendingTimeSeries*>(series.get());
+    auto* gotTimes = dynamic_cast<const graph::PendingTimeSeries*>(got.data.at(name).get());
+    ASSERT_EQ(gotTimes == nullptr, wantTimes == nullptr) << how << " " << name;
+    if (wantTimes) {
+      EXPECT_TRUE(SameBits(gotTimes->stamps, wantTimes->stamps)) << how << " " << name;
     }
   }
 }

@@ -135,6 +135,42 @@ TEST(CsvPieces, FileCutAtEveryByte) {
   }
 }
 
+// Time columns (and the one message per column for fields that are not
+// times) come out the same at every piece size, also when a cut falls
+// inside a stamp.
+TEST(CsvPieces, TimeColumnsSameAsOnePass) {
+  const char* kLines[] = {"2010-01-01 00:00,1.5,x,01/02/2003", "2010/01/01T06:00:05.250Z,2,,31/12/1999",
+                          "19-Sep-03,x,,29/02/2001",          "not a time,3,y,28/02/2000",
+                          "",                                 "2003-09,4",
+                          "2038-01-19 03:14:07+01:00,5,z,1/1/1970"};
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += std::string(kLines[(i * 5) % std::size(kLines)]) + (i % 3 ? "\n" : "\r\n");
+  CSVSource source{"data.csv", {"when", "v", "", "day", "taken"}, "t", 1, 0};
+  source.Times = {{"when", "auto"}, {"day", "%d/%m/%Y"}};
+  Loaded want = Single(source, text);
+  // One message per time column, at its first bad line, among the
+  // number column's messages in line order.
+  EXPECT_TRUE(want.printed.starts_with("data.csv: line 3 col 0: not a time for format auto\n"
+                                       "Parse line 7 col 1 as float failed\n"
+                                       "data.csv: line 7 col 3: not a time for format %d/%m/%Y\n"
+                                       "Parse line 14 col 1 as float failed\n"))
+      << want.printed.substr(0, 300);
+  size_t timeMessages = 0;
+  for (size_t at = 0; (at = want.printed.find("not a time", at)) != std::string::npos; ++at) ++timeMessages;
+  EXPECT_EQ(timeMessages, 2u);
+  for (unsigned threads : kThreads)
+    for (size_t pieceBytes : {size_t(1), size_t(13), size_t(4096)})
+      ExpectSame(want, Pieces(source, text, {threads, pieceBytes}),
+                 std::to_string(threads) + " threads, pieces of " + std::to_string(pieceBytes));
+  const std::string shortText = text.substr(0, 150);
+  for (size_t cut = 0; cut <= shortText.size(); ++cut) {
+    std::string_view part = std::string_view(shortText).substr(0, cut);
+    Loaded single = Single(source, part);
+    for (unsigned threads : {0u, 2u})
+      ExpectSame(single, Pieces(source, part, {threads, 5}), "cut " + std::to_string(cut));
+  }
+}
+
 // A read error comes after every message of the lines before it; the
 // unfinished line before it is lost.
 TEST(CsvPieces, ReadErrorAfterTheLinesBeforeIt) {

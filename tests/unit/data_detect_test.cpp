@@ -113,8 +113,10 @@ TEST(DataChart, PlotsOfATableOfFiles) {
       {"candles, the rest hidden", "t,Px_Open,PX_high,px_low,px_CLOSE,vol\n1,1,2,0,1,5\n3,1,2,0,1,5\n",
        "Px Candle t Px_Open px_CLOSE px_low PX_high\nvol Line t vol hidden\n"},
       {"a line name \"line\" is taken", "line\n3\n1\n", "line Line line_ line\n"},
-      {"a price column that never falls is no X", "Date\tOpen\tHigh\tLow\tClose\n2020-01-02\t10\t12\t9\t11\n"
-       "2020-01-03\t11\t13\t10\t10.5\n", "candles Candle line Open Close Low High\n"},
+      {"a price column that never falls is no X", "Day\tOpen\tHigh\tLow\tClose\nmon\t10\t12\t9\t11\n"
+       "tue\t11\t13\t10\t10.5\n", "candles Candle line Open Close Low High\n"},
+      {"a date column is X", "Date\tOpen\tHigh\tLow\tClose\n2020-01-02\t10\t12\t9\t11\n"
+       "2020-01-03\t11\t13\t10\t10.5\n", "candles Candle Date Open Close Low High\n"},
   };
   for (const auto& file : files) {
     graph::Config config = ConfigOf({{"f.csv", file.text}});

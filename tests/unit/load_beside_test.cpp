@@ -39,7 +39,7 @@ TEST(LoadChartBeside, GivesTheConfigurationAndItsSeriesAndWakesOnlyWhenTheyAreTh
                              "ConstSources": [{"Name": "c", "Value": 0.5}]})";
 
   std::promise<bool> woken;
-  std::shared_future<graph::SeriesMap> series;
+  std::shared_future<graph::LoadedSeries> series;
   std::promise<void> returned;
   std::shared_future<void> returnedfuture = returned.get_future().share();
   graph::ChartLoading loading = graph::LoadChartBeside(chart, [&] {
@@ -57,7 +57,7 @@ TEST(LoadChartBeside, GivesTheConfigurationAndItsSeriesAndWakesOnlyWhenTheyAreTh
   ASSERT_TRUE(config.has_value());
   ASSERT_EQ(config->CSVSources.size(), 1u);
   EXPECT_EQ(config->CSVSources[0].Filename, csv);
-  const graph::SeriesMap& data = series.get();
+  const graph::SeriesMap& data = series.get().Data;
   EXPECT_EQ(ValuesOf(data, "x"), (std::vector<float>{1.5f, 3.0f}));
   EXPECT_EQ(ValuesOf(data, "y"), (std::vector<float>{-2.0f, 4.25f}));
   EXPECT_TRUE(data.contains("c"));

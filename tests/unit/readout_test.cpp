@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <memory>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "graph/draw/readout.h"
 #include "graph/draw/seglines.h"
+#include "graph/draw/text_glyphs.h"
 
 namespace {
 
@@ -85,6 +87,19 @@ TEST(ReadoutLines, NameAndIndexThenTheValues) {
             (std::vector<std::string>{"DAY PRICE 17", "X 3", "Y 150.25"}));
   EXPECT_EQ(graph::ReadoutLines("c", 0, {-4, 151.5f, 149.75f, 148, 1e20f}),
             (std::vector<std::string>{"C 0", "X -4", "Y 151.5", "CY 149.75", "MINY 148", "MAXY 1E20"}));
+}
+
+// A time series' value: its date and its time on a line each, the time
+// indented; a value that gives no time is a number; the colon is the text
+// font's, every other character char2lines's.
+TEST(ReadoutLines, TimesOnTwoLinesWithTheirColons) {
+  const int64_t origin = int64_t(14682) * 86400 * 1000000000;  // 2010-03-14
+  EXPECT_EQ(graph::ReadoutLines("t", 3, {21605.25f, 1.5f}, {origin, std::nullopt}),
+            (std::vector<std::string>{"T 3", "X 2010-03-14", "  06:00:05.250", "Y 1.5"}));
+  EXPECT_EQ(graph::ReadoutLines("c", 0, {1, kNaN, 2, 3, 0.001f}, {std::nullopt, origin, std::nullopt, std::nullopt, origin}),
+            (std::vector<std::string>{"C 0", "X 1", "Y NAN", "CY 2", "MINY 3", "MAXY 2010-03-14", "  00:00:00.001"}));
+  EXPECT_EQ(graph::ReadoutGlyph(':'), graph::TextGlyphLines(U':'));
+  for (unsigned char c : std::string("09AZ-._ ?")) EXPECT_EQ(graph::ReadoutGlyph(c), graph::char2lines(c)) << c;
 }
 
 // Segments of the vertex list back in window pixels: x right and y down

@@ -11,6 +11,7 @@
 #include "graph/app/reload.h"
 #include "graph/app/reload_memory.h"
 #include "graph/data/load_series.h"
+#include "graph/data/time_columns.h"
 #include "graph/draw/chart_fit.h"
 #include "graph/draw/log_series.h"
 #include "graph/view/redraw.h"
@@ -33,6 +34,7 @@ LiveChart::LiveChart(std::string configfile, const Config& config, const Chart& 
 void LiveChart::StartFollowing(const Config& config, const Chart& chart) {
   std::vector<FileFollower::Followed> files;
   followednames_.clear();
+  followedorigin_ = std::make_shared<FollowedOrigin>(FollowStartOrigin(chart.Times));
   for (size_t i = 0; i < config.CSVSources.size(); ++i) {
     if (!Followed(config, config.CSVSources[i])) continue;
     // Only sources that own a series: one whose file did not open, or whose
@@ -43,7 +45,7 @@ void LiveChart::StartFollowing(const Config& config, const Chart& chart) {
       owns = owns || (followed && followed->source == i);
     }
     if (!owns) continue;
-    files.push_back({i, config.CSVSources[i]});
+    files.push_back({i, config.CSVSources[i], followedorigin_});
     followednames_[i] = config.CSVSources[i].Filename;
   }
   if (files.empty()) return;
@@ -104,7 +106,7 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view,
     if (!config) {
       korvo::Println(config.error().text);
     } else {
-      reloadseries_ = LoadSeriesBeside(*config, wake_);
+      reloadseries_ = LoadSeriesBeside(*config, wake_, OriginToKeep(scene.chart.Times));
       reloading_ = std::move(*config);
     }
   }
@@ -129,6 +131,7 @@ bool LiveChart::Update(const KeyPresses& presses, Scene& scene, ChartView& view,
       grown = true;
     }
     if (grown) {
+      TakeFollowedOrigin(scene.chart.Times, *followedorigin_);
       UpdatePlots(scene.chart);
       SyncLogAxes(scene.chart, scene.logAxes);
       pace_.Taken(now);

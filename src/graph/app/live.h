@@ -78,10 +78,11 @@ class LiveChart {
   ChartView fitted_;    // the view the last fit gave
   std::unique_ptr<FileFollower> follower_;
   std::map<size_t, std::string> followednames_;  // file of each followed source, by index
+  std::shared_ptr<FollowedOrigin> followedorigin_;  // where followed time columns count from
   FollowPace pace_;
   bool stopped_ = false;
   std::optional<Config> reloading_;
-  std::future<SeriesMap> reloadseries_;
+  std::future<LoadedSeries> reloadseries_;
 };
 
 }  // namespace graph

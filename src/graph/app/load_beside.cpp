@@ -33,9 +33,10 @@ namespace {
 // Settles promise with the configuration's series, or with what reading
 // them threw (bad_alloc beyond the loader's budget), which then reaches the
 // waiting thread as it would have on its own.
-void LoadSeriesInto(const Config& config, std::promise<SeriesMap>& promise) {
+void LoadSeriesInto(const Config& config, std::promise<LoadedSeries>& promise,
+                    std::optional<std::int64_t> keepOrigin = std::nullopt) {
   try {
-    promise.set_value(LoadSeries(config));
+    promise.set_value(LoadSeries(config, keepOrigin));
   } catch (...) {
     promise.set_exception(std::current_exception());
   }
@@ -55,7 +56,7 @@ void RunBeside(std::shared_ptr<std::function<void()>> work) {
 
 ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready) {
   auto configPromise = std::make_shared<std::promise<korvo::Result<Config>>>();
-  auto seriesPromise = std::make_shared<std::promise<SeriesMap>>();
+  auto seriesPromise = std::make_shared<std::promise<LoadedSeries>>();
   ChartLoading loading{.config = configPromise->get_future(), .series = seriesPromise->get_future()};
   RunBeside(std::make_shared<std::function<void()>>(
       [filename = std::move(filename), ready = std::move(ready), configPromise, seriesPromise] {
@@ -78,7 +79,7 @@ ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready) 
   return loading;
 }
 
-std::optional<Chart> BuildLoadedChart(const Config& config, std::future<SeriesMap>& series) {
+std::optional<Chart> BuildLoadedChart(const Config& config, std::future<LoadedSeries>& series) {
   try {
     Chart chart = BuildChart(config, series.get());
     if (!NothingToShow(chart)) return chart;
@@ -88,12 +89,13 @@ std::optional<Chart> BuildLoadedChart(const Config& config, std::future<SeriesMa
   return std::nullopt;
 }
 
-std::future<SeriesMap> LoadSeriesBeside(Config config, std::function<void()> ready) {
-  auto promise = std::make_shared<std::promise<SeriesMap>>();
-  std::future<SeriesMap> series = promise->get_future();
+std::future<LoadedSeries> LoadSeriesBeside(Config config, std::function<void()> ready,
+                                           std::optional<std::int64_t> keepOrigin) {
+  auto promise = std::make_shared<std::promise<LoadedSeries>>();
+  std::future<LoadedSeries> series = promise->get_future();
   RunBeside(std::make_shared<std::function<void()>>(
-      [config = std::move(config), ready = std::move(ready), promise] {
-        LoadSeriesInto(config, *promise);
+      [config = std::move(config), ready = std::move(ready), promise, keepOrigin] {
+        LoadSeriesInto(config, *promise, keepOrigin);
         ready();
       }));
   return series;

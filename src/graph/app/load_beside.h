@@ -46,7 +46,7 @@ struct ChartLoading {
   // The series of the configuration (LoadSeries), read only when it
   // decoded; a configuration that failed opens no CSV file and leaves this
   // without a value (its get() throws std::future_error).
-  std::future<SeriesMap> series;
+  std::future<LoadedSeries> series;
 };
 
 // Runs work on a thread of its own, detached, or on the calling thread when
@@ -70,11 +70,12 @@ ChartLoading LoadChartBeside(std::string filename, std::function<void()> ready);
 // the chart built has nothing to show (NothingToShow; its GL objects are
 // then released).
 // Waits for the series. Needs a current GL context.
-std::optional<Chart> BuildLoadedChart(const Config& config, std::future<SeriesMap>& series);
+std::optional<Chart> BuildLoadedChart(const Config& config, std::future<LoadedSeries>& series);
 
-// Starts LoadSeries(config) on a thread of its own, for a configuration
-// already read (a reload); ready, the detached thread and the messages as
-// for LoadChartBeside.
-std::future<SeriesMap> LoadSeriesBeside(Config config, std::function<void()> ready);
+// Starts LoadSeries(config, keepOrigin) on a thread of its own, for a
+// configuration already read (a reload); ready, the detached thread and the
+// messages as for LoadChartBeside.
+std::future<LoadedSeries> LoadSeriesBeside(Config config, std::function<void()> ready,
+                                           std::optional<std::int64_t> keepOrigin = std::nullopt);
 
 }  // namespace graph

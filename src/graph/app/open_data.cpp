@@ -60,7 +60,7 @@ StartArguments ClassifyArguments(int argc, char** argv) {
 
 ChartLoading LoadDataBeside(std::vector<std::string> files, std::function<void()> ready) {
   auto configPromise = std::make_shared<std::promise<korvo::Result<Config>>>();
-  auto seriesPromise = std::make_shared<std::promise<SeriesMap>>();
+  auto seriesPromise = std::make_shared<std::promise<LoadedSeries>>();
   ChartLoading loading{.config = configPromise->get_future(), .series = seriesPromise->get_future()};
   RunBeside(std::make_shared<std::function<void()>>(
       [files = std::move(files), ready = std::move(ready), configPromise, seriesPromise] {

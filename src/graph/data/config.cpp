@@ -2,6 +2,7 @@
 #include "graph/data/config.h"
 
 #include "graph/data/csv_dialect.h"
+#include "graph/data/time_columns.h"
 
 namespace graph {
 
@@ -14,6 +15,7 @@ std::span<const korvo::JsonField<CSVSource>> JsonFields(const CSVSource*) {
       Field<&CSVSource::RowOffset>("RowOffset"), Field<&CSVSource::Follow>("Follow"),
       Field<&CSVSource::Header>("Header"), Field<&CSVSource::Separator>("Separator"),
       Field<&CSVSource::Missing>("Missing"), Field<&CSVSource::Comment>("Comment"),
+      Field<&CSVSource::Times>("Times"),
   };
   return fields;
 }
@@ -58,6 +60,7 @@ korvo::Result<Config> DecodeConfig(std::string_view text, const std::string& fil
   if (!config) return config;
   if (auto checked = CheckViewConfig(config->View); !checked) return korvo::Fail(filename + ": " + checked.error().text);
   if (auto checked = CheckCsvDialects(*config); !checked) return korvo::Fail(filename + ": " + checked.error().text);
+  if (auto checked = CheckTimeFormats(*config); !checked) return korvo::Fail(filename + ": " + checked.error().text);
   return config;
 }
 

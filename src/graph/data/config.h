@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ struct CSVSource {
   std::string Separator;             // one character or "blanks"; "" is a comma, unquoted
   std::vector<std::string> Missing;  // fields read as NaN without a message
   std::string Comment;               // lines starting with this character are skipped
+  std::map<std::string, std::string> Times;  // column name -> time format (time_columns.h)
 
   // Reads Filename and adds its columns to Data (see csv.h). The error is set
   // only when the file cannot be opened, is a character or block device, or

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace graph {
@@ -60,6 +61,12 @@ class Record {
     for (size_t i = 0; i < values.size(); ++i) list += (i ? ", " : "") + Quoted(values[i]);
     Add(key, list + "]");
   }
+  void TextMap(const char* key, const std::map<std::string, std::string>& values) {
+    if (values.empty()) return;
+    std::string object = "{";
+    for (const auto& [name, value] : values) object += (object.size() > 1 ? ", " : "") + Quoted(name) + ": " + Quoted(value);
+    Add(key, object + "}");
+  }
   std::string Close() const { return "{" + fields_ + "}"; }
   bool Empty() const { return fields_.empty(); }
 
@@ -83,6 +90,7 @@ std::string SourceJson(const CSVSource& source) {
   record.Text("Separator", source.Separator);
   record.Texts("Missing", source.Missing);
   record.Text("Comment", source.Comment);
+  record.TextMap("Times", source.Times);
   return record.Close();
 }
 

@@ -29,6 +29,7 @@
 #include "graph/data/csv_file.h"
 #include "graph/data/memory_budget.h"
 #include "graph/data/numparse.h"
+#include "graph/data/time_columns.h"
 #include "korvo/escape.h"
 #include "korvo/print.h"
 
@@ -253,7 +254,11 @@ class CsvLoad {
       ++positions[i];
       slots.push_back(i);
     }
-    for (size_t count : positions) columns_.push_back(std::make_unique<ColumnBuilder>(count, memory_));
+    // A time column keeps whole stamps while it loads (time_columns.h).
+    for (size_t i = 0; i < positions.size(); ++i)
+      columns_.push_back(std::make_unique<ColumnBuilder>(
+          positions[i] * (TimeFields::IsTimeName(source_, names_[i]) ? kStampSlots : 1), memory_));
+    times_.Set(source_, names);
     for (size_t slot : slots) targets_.push_back(slot == SIZE_MAX ? nullptr : columns_[slot].get());
     while (!targets_.empty() && targets_.back() == nullptr) targets_.pop_back();
   }
@@ -346,7 +351,7 @@ class CsvLoad {
   // given back: no run may still be writing there.
   void Append(const CsvLoad& next, const std::vector<CsvNote>& notes) {
     if (stopped_) return;
-    for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason});
+    for (const CsvNote& note : notes) Report({note.line + row_, note.column, note.reason, note.time});
     for (const Segment& segment : next.segments_) {
       Segment shifted{segment.dataLine + dataLines_, segment.line + row_};
       // A run that goes on where the lines before it ended needs no segment.
@@ -442,6 +447,7 @@ class CsvLoad {
   // firstLine.
   void Renumber(int64_t firstLine) {
     if (held_) held_->clear();
+    times_.ForgetFailures();
     claims_.clear();
     row_ = firstLine - 1;
     dataLines_ = 0;
@@ -475,7 +481,7 @@ class CsvLoad {
       segments_.push_back({dataLines_, n});
     lastDataLine_ = n;
     ++dataLines_;
-    if (!dialect_.Plain()) {
+    if (!dialect_.Plain() || times_.Any()) {
       DialectFields(line, end, n);
       return true;
     }
@@ -519,6 +525,10 @@ class CsvLoad {
     const char* field = FirstFieldStart(dialect_, line, end);
     for (size_t k = 0; k < targets_.size(); ++k) {
       ColumnBuilder* target = targets_[k];
+      if (target && times_.FormatAt(k)) [[unlikely]] {
+        field = TimeField(target, field, end, n, k);
+        continue;
+      }
       if (field == nullptr) {
         if (target) target->Append(absent);
         continue;
@@ -536,6 +546,25 @@ class CsvLoad {
       }
       field = NextFieldStart(dialect_, fieldEnd, end);
     }
+  }
+
+  // Stores the stamp of the time field at field (nullptr: the line lacks
+  // it) and gives where the next field starts; a field that is neither a
+  // time nor missing is reported once per column.
+  const char* TimeField(ColumnBuilder* target, const char* field, const char* end, int64_t n, size_t k) {
+    int64_t stamp = kNoStamp;
+    const char* next = nullptr;
+    if (field != nullptr) {
+      SplitFieldResult split = SplitField(dialect_, field, end, scratch_);
+      if (!split.broken) stamp = times_.Read(k, split.first, split.last);
+      if (stamp == kNoStamp && (split.broken || !IsMissing(dialect_, split.first, split.last)))
+        Report({n, k, {}, true});
+      next = NextFieldStart(dialect_, split.end, end);
+    }
+    float slots[kStampSlots];
+    PackStamp(stamp, slots);
+    for (float slot : slots) target->Append(slot);
+    return next;
   }
 
   // The value of a field split by the dialect; reports one that is neither
@@ -588,7 +617,9 @@ class CsvLoad {
     auto work = [&] {
       try {
         for (size_t at; (at = next++) < free.size();)
-          made[free[at]] = std::make_unique<DataSeriesArr>(columns_[free[at]]->Take());
+          made[free[at]] = TimeFields::IsTimeName(source_, names_[free[at]])
+                               ? std::make_unique<PendingTimeSeries>(columns_[free[at]]->Take())
+                               : std::make_unique<DataSeriesArr>(columns_[free[at]]->Take());
       } catch (const std::bad_alloc&) {
         refused = true;
       }
@@ -611,8 +642,11 @@ class CsvLoad {
 
   // Prints a message, or holds it back for a run parsed apart.
   void Report(CsvNote note) {
+    if (note.time && !times_.FirstFailure(note.column)) return;
     if (held_) {
       held_->push_back(std::move(note));
+    } else if (note.time) {
+      korvo::Println(NotATimeMessage(source_.Filename, note.line, note.column, *times_.FormatAt(note.column)));
     } else if (note.reason.empty()) {
       korvo::Println("Parse line", note.line, "col", note.column, "as float failed");
     } else {
@@ -644,6 +678,7 @@ class CsvLoad {
   std::vector<Segment> segments_;
   int64_t lastDataLine_ = -1;  // the line number of the last data line
   CsvDialect dialect_;
+  TimeFields times_;  // the time fields by position
   bool headerPending_;  // the next line that is not a comment is the header
   bool special_;        // comments or a header to look for
   std::vector<std::string> positionNames_;  // the names by field position

@@ -62,6 +62,11 @@ class FileReader : public ByteReader {
 //   string reads NaN without a message;
 //   a field that does not parse prints "Parse line <n> col <k> as float
 //   failed" and stands as 0; a missing field is 0 silently;
+// - a field of a column that source.Times names is read as a time stamp
+//   and kept whole until the chart's origin is known (time_columns.h): the
+//   column is stored as a PendingTimeSeries; a field that is neither a
+//   time nor missing is NaN, and the column's first such line prints
+//   "<file>: line <n> col <k>: not a time for format <format>";
 // - a line longer than kMaxLineBytes or a read error stops reading with the
 //   line "Stopped reading <file> at line <n>: <reason>"; the lines before it
 //   are kept;
@@ -105,6 +110,7 @@ struct CsvNote {
   int64_t line;
   size_t column;
   std::string reason;
+  bool time = false;  // "<file>: line <line> col <column>: not a time for format <format>" (time_columns.h)
 };
 
 // Room claimed in a file's columns for the values of lines data lines

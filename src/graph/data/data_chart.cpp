@@ -68,7 +68,8 @@ float MedianStep(const std::vector<float>& values) {
   std::optional<float> previous;
   for (float value : values) {
     if (std::isnan(value)) continue;
-    if (previous) steps.push_back(value - *previous);
+    // Newest first, a time column steps back: its width is that of the steps.
+    if (previous) steps.push_back(std::fabs(value - *previous));
     previous = value;
   }
   if (steps.empty()) return 1;
@@ -86,8 +87,10 @@ class ChartMaker {
     const DataLayout& layout = file.layout;
     const std::string prefix = several_ ? BaseName(file.name) + ":" : "";
     std::vector<size_t> numeric;
+    // Time columns are read as values too (time_detect.h).
+    auto hasValues = [&layout](size_t k) { return layout.columns[k].numeric || !layout.columns[k].timeFormat.empty(); };
     for (size_t k = 0; k < layout.columns.size(); ++k)
-      if (layout.columns[k].numeric) numeric.push_back(k);
+      if (hasValues(k)) numeric.push_back(k);
     if (numeric.empty()) return korvo::Fail(korvo::EscapeName(file.name) + ": no column of numbers in the first lines");
 
     CSVSource source;
@@ -98,8 +101,9 @@ class ChartMaker {
     source.Comment = std::string(1, kDetectComment);
     std::set<std::string> names;
     for (size_t k = 0; k <= numeric.back(); ++k) {
-      source.ColumnNames.push_back(layout.columns[k].numeric ? prefix + layout.columns[k].name : "");
+      source.ColumnNames.push_back(hasValues(k) ? prefix + layout.columns[k].name : "");
       names.insert(source.ColumnNames.back());
+      if (!layout.columns[k].timeFormat.empty()) source.Times[source.ColumnNames.back()] = layout.columns[k].timeFormat;
     }
 
     // Candles first: a price column that happens not to fall in the lines
@@ -109,7 +113,9 @@ class ChartMaker {
       return candles && (k == candles->open || k == candles->high || k == candles->low || k == candles->close);
     };
     std::optional<size_t> x;
-    if (numeric.size() >= 2)
+    for (size_t k : numeric)
+      if (!x && !layout.columns[k].timeFormat.empty()) x = k;
+    if (!x && numeric.size() >= 2)
       for (size_t k : numeric)
         if (layout.columns[k].neverDecreases && !inCandles(k)) {
           x = k;

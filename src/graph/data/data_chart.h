@@ -22,7 +22,10 @@ struct DataFileLayout {
 // - each file is a CSV source with its Separator, Header, Missing and
 //   Comment; columns of numbers get series (named by the file's base name
 //   and ':' first when there are several files), other columns are skipped;
-// - X is the first column of numbers that never decreases, when there is
+// - time columns (DetectedColumn::timeFormat) are read as times (the
+//   source's Times) and count as columns of numbers below;
+// - X is the first time column; without one, the first column of numbers
+//   that never decreases, when there is
 //   another column of numbers, and that is none of the candle columns
 //   below; else the line number (a RowName series);
 // - every other column of numbers is a "Line" plot in the palette's next

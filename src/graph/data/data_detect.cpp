@@ -9,6 +9,7 @@
 
 #include "graph/data/csv_dialect.h"
 #include "graph/data/numparse.h"
+#include "graph/data/time_detect.h"
 
 namespace graph {
 
@@ -74,6 +75,19 @@ std::pair<size_t, size_t> Consistency(const CsvDialect& dialect, const std::vect
 
 // A stray word among many numbers still leaves a column of numbers.
 bool IsNumberColumn(size_t numbers, size_t texts) { return numbers > 0 && texts * 9 <= numbers; }
+
+// Sets the time format of column k, and then its values to its seconds.
+void DetectTime(const CsvDialect& dialect, const std::vector<std::vector<std::string>>& rows, bool header, size_t k,
+                DetectedColumn& column) {
+  std::vector<std::string_view> fields, present;
+  for (size_t r = header ? 1 : 0; r < rows.size(); ++r) {
+    std::string_view field = k < rows[r].size() ? std::string_view(rows[r][k]) : std::string_view();
+    fields.push_back(field);
+    if (!IsMissing(dialect, field.data(), field.data() + field.size())) present.push_back(field);
+  }
+  column.timeFormat = DetectTimeFormat(column.name, header, column.numeric, present);
+  if (!column.timeFormat.empty()) column.values = TimeOffsets(fields, column.timeFormat);
+}
 
 }  // namespace
 
@@ -152,6 +166,7 @@ DataLayout DetectDataLayout(std::string_view text, bool complete) {
     column.numeric = IsNumberColumn(numbers, texts);
     column.neverDecreases = column.numeric && !decreased;
     if (!column.numeric) column.values.clear();
+    DetectTime(dialect, rows, layout.header, k, column);
   }
   return layout;
 }

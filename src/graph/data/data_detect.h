@@ -20,6 +20,9 @@ struct DetectedColumn {
   bool numeric = false;       // numbers and missing values, at most one word in ten numbers
   bool neverDecreases = false;  // numeric, and each number is at least the one before
   std::vector<float> values;  // the numbers in line order, NaN for a missing one (numeric only)
+  // "auto", "s", "ms", "us" or "ns" for a time column (time_detect.h), whose
+  // values are then its seconds from its first stamp, line by line.
+  std::string timeFormat;
 };
 
 struct DataLayout {
@@ -41,7 +44,8 @@ const std::vector<std::string>& DetectMissing();
 // fields is not a number while the lines after it hold numbers there (at
 // most one word in ten numbers, as for a column of numbers); its
 // names are trimmed and unquoted, an empty or repeated name is "col<k>";
-// without a header the names are col0, col1, ...
+// without a header the names are col0, col1, ...; time columns are told by
+// DetectTimeFormat.
 DataLayout DetectDataLayout(std::string_view text, bool complete);
 
 }  // namespace graph

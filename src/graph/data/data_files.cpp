@@ -11,6 +11,7 @@
 #include "graph/data/gzip_reader.h"
 #include "graph/data/load_series.h"
 #include "graph/data/memory_budget.h"
+#include "graph/data/time_columns.h"
 
 namespace graph {
 
@@ -91,7 +92,7 @@ korvo::Result<std::vector<DataFileLayout>> OpenDataFiles(const std::vector<std::
   return layouts;
 }
 
-SeriesMap LoadDataSeries(const Config& config, std::vector<OpenedDataFile>& files) {
+LoadedSeries LoadDataSeries(const Config& config, std::vector<OpenedDataFile>& files) {
   SeriesMap data;
   for (size_t i = 0; i < files.size() && i < config.CSVSources.size(); ++i) {
     // A budget per file, as a configuration's sources have.
@@ -101,7 +102,8 @@ SeriesMap LoadDataSeries(const Config& config, std::vector<OpenedDataFile>& file
   }
   CloseDataFiles(files);
   AddConstantSeries(config, data);
-  return data;
+  SeriesTimes times = SettleTimes(data, config, std::nullopt);
+  return {std::move(data), std::move(times)};
 }
 
 void CloseDataFiles(std::vector<OpenedDataFile>& files) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/data/config.h"
+#include "graph/data/load_series.h"
 #include "graph/data/data_chart.h"
 #include "graph/data/series.h"
 #include "korvo/result.h"
@@ -31,8 +32,9 @@ korvo::Result<std::vector<DataFileLayout>> OpenDataFiles(const std::vector<std::
 
 // The series of config, a configuration made for files by DataChartConfig:
 // CSV source i is read from files[i] through the loader of a file on disk
-// (csv_file.h), then the constants and "Zero" are added. Closes the files.
-SeriesMap LoadDataSeries(const Config& config, std::vector<OpenedDataFile>& files);
+// (csv_file.h), then the constants and "Zero" are added and the time
+// columns settled (SettleTimes). Closes the files.
+LoadedSeries LoadDataSeries(const Config& config, std::vector<OpenedDataFile>& files);
 
 // Closes files not loaded.
 void CloseDataFiles(std::vector<OpenedDataFile>& files);

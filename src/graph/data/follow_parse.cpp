@@ -148,7 +148,18 @@ void FollowParse::FeedText(std::string_view bytes, FollowBatch& batch) {
     parse(pending_);
     pending_.clear();
   }
+  TakeParsed(batch);
+}
+
+void FollowParse::TakeParsed(FollowBatch& batch) {
+  if (source_.Times.empty()) return lines_.TakeParsed(batch.columns, batch.rownumbers);
+  std::vector<std::size_t> from;
+  for (const std::vector<float>& column : batch.columns) from.push_back(column.size());
   lines_.TakeParsed(batch.columns, batch.rownumbers);
+  if (!origin_) origin_ = std::make_shared<FollowedOrigin>(std::nullopt);
+  CSVSource named = source_;
+  named.ColumnNames = lines_.ColumnNames();
+  FollowedStampsToSeconds(source_, CsvColumnNames(named), batch.columns, from, *origin_);
 }
 
 void FollowParse::Restart() {

@@ -17,6 +17,7 @@
 #include "graph/data/csv.h"
 #include "graph/data/gzip_reader.h"
 #include "graph/data/memory_budget.h"
+#include "graph/data/time_columns.h"
 
 namespace graph {
 
@@ -54,8 +55,10 @@ FollowedKind KindOfStart(std::string_view start);
 
 class FollowParse {
  public:
-  explicit FollowParse(CSVSource source)
-      : source_(std::move(source)), lines_(CsvLines::File(source_, memory_)) {}
+  // origin: where the time columns' seconds count from (time_columns.h);
+  // none for a source without Times.
+  explicit FollowParse(CSVSource source, std::shared_ptr<FollowedOrigin> origin = nullptr)
+      : source_(std::move(source)), origin_(std::move(origin)), lines_(CsvLines::File(source_, memory_)) {}
   // The line reader keeps references to the source and the budget.
   FollowParse(const FollowParse&) = delete;
   FollowParse& operator=(const FollowParse&) = delete;
@@ -89,7 +92,11 @@ class FollowParse {
   void FeedText(std::string_view text, FollowBatch& batch);
   void FeedCompressed(std::string_view bytes, FollowBatch& batch);
 
+  // Moves the parsed values into batch, time columns as seconds.
+  void TakeParsed(FollowBatch& batch);
+
   CSVSource source_;
+  std::shared_ptr<FollowedOrigin> origin_;
   // A followed file's values are handed on as they come, never kept here
   // for long: no budget applies to them.
   MemoryBudget memory_{UINT64_MAX};

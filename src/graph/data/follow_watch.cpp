@@ -37,7 +37,8 @@ constexpr uint32_t kFolderEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_C
 
 // One followed file as the thread reads it.
 struct Watched {
-  explicit Watched(const CSVSource& source) : path(source.Filename), parse(source) {
+  explicit Watched(const FileFollower::Followed& file)
+      : path(file.source.Filename), parse(file.source, file.origin) {
     std::filesystem::path name(path);
     folder = name.has_parent_path() ? name.parent_path().string() : ".";
     last = name.filename().string();
@@ -128,7 +129,7 @@ void FileFollower::Run() {
   const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   std::vector<std::unique_ptr<Watched>> watched;
   for (const Followed& file : files_) {
-    watched.push_back(std::make_unique<Watched>(file.source));
+    watched.push_back(std::make_unique<Watched>(file));
     if (inotify >= 0) watched.back()->folderwatch = inotify_add_watch(inotify, watched.back()->folder.c_str(), kFolderEvents);
   }
   std::unique_ptr<char[]> buffer(new char[kReadBytes]);

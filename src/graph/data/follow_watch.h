@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@ class FileFollower {
   struct Followed {
     size_t index;
     CSVSource source;
+    std::shared_ptr<FollowedOrigin> origin = nullptr;  // of its time columns (time_columns.h)
   };
 
   // Starts the thread, which first reads every file from its start. wake is

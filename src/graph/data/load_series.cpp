@@ -7,12 +7,13 @@
 #include "graph/data/csv.h"
 #include "graph/data/followed_source.h"
 #include "graph/data/memory_budget.h"
+#include "graph/data/time_columns.h"
 #include "korvo/escape.h"
 #include "korvo/print.h"
 
 namespace graph {
 
-SeriesMap LoadSeries(const Config& config) {
+LoadedSeries LoadSeries(const Config& config, std::optional<std::int64_t> keepOrigin) {
   SeriesMap data;
   // One budget for all sources, read before the first: the values of every
   // file together stay within it.
@@ -31,7 +32,8 @@ SeriesMap LoadSeries(const Config& config) {
     }
   }
   AddConstantSeries(config, data);
-  return data;
+  SeriesTimes times = SettleTimes(data, config, keepOrigin);
+  return {std::move(data), std::move(times)};
 }
 
 void AddConstantSeries(const Config& config, SeriesMap& data) {

@@ -3,13 +3,22 @@
 // (followed_source.h), and the constant sources. Makes no GL calls.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "graph/data/config.h"
 #include "graph/data/series.h"
+#include "graph/data/series_times.h"
 #include "korvo/result.h"
 
 namespace graph {
+
+// A configuration's series, and which of them hold times (time_columns.h).
+struct LoadedSeries {
+  SeriesMap Data;
+  SeriesTimes Times;
+};
 
 // The series of a decoded configuration: CSV sources (their errors
 // printed, loading goes on; the values of all of them within one
@@ -17,9 +26,11 @@ namespace graph {
 // the system refuses memory beyond that prints "Cannot load <file>: out of
 // memory" and keeps the series it had stored), constant sources ("Multiple data sources called
 // <name> (ignoring constant definition)" for a taken name), and the series
-// "Zero" if no source defined it. Makes no GL calls and touches nothing
-// shared but standard output, so it may run on a thread of its own.
-SeriesMap LoadSeries(const Config& config);
+// "Zero" if no source defined it; the time columns settled on one origin
+// (SettleTimes, which keeps keepOrigin while the data fits it). Makes no GL
+// calls and touches nothing shared but standard output, so it may run on a
+// thread of its own.
+LoadedSeries LoadSeries(const Config& config, std::optional<std::int64_t> keepOrigin = std::nullopt);
 
 // The constant sources of config and "Zero" added to data, as LoadSeries
 // does after the CSV sources.

@@ -5,6 +5,7 @@
 // zone offset may carry a moment near the ends of the 64-bit range back in.
 #include "graph/data/time_stamp.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -245,26 +246,40 @@ std::optional<std::int64_t> ParseCount(std::string_view text, std::int64_t unitN
   }
   // Values beyond this already lie outside 64 bits; stop growing there.
   constexpr Wide kCap = static_cast<Wide>(std::numeric_limits<std::int64_t>::max()) * 10;
-  Wide whole = 0;
+  // Up to 18 digits fit 64 bits, whose arithmetic is cheaper; longer
+  // counts go on in 128.
+  std::int64_t shortWhole = 0;
   int digits = 0;
+  for (; pos < text.size() && IsDigit(text[pos]) && digits < 18; ++pos, ++digits)
+    shortWhole = shortWhole * 10 + (text[pos] - '0');
+  Wide whole = shortWhole;
   for (; pos < text.size() && IsDigit(text[pos]); ++pos, ++digits) {
     if (whole < kCap) whole = whole * 10 + (text[pos] - '0');
   }
   Wide nanos = whole * unitNanos;
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
-    std::int64_t place = unitNanos;
+    // The digits down to a nanosecond make one integer, scaled once: a
+    // division per digit would cost more than the rest of the field.
+    int unitDigits = 0;
+    for (std::int64_t unit = unitNanos; unit > 1; unit /= 10) ++unitDigits;
+    std::int64_t fraction = 0;
+    int fractionDigits = 0;
+    bool roundUp = false;
     for (; pos < text.size() && IsDigit(text[pos]); ++pos, ++digits) {
       const int digit = text[pos] - '0';
-      if (place > 1) {
-        place /= 10;
-        nanos += digit * place;
-      } else if (place == 1) {
+      if (fractionDigits < unitDigits) {
+        fraction = fraction * 10 + digit;
+        ++fractionDigits;
+      } else if (fractionDigits == unitDigits) {
         // The first digit below a nanosecond rounds; the rest only need to be digits.
-        if (digit >= 5) nanos += 1;
-        place = 0;
+        roundUp = digit >= 5;
+        ++fractionDigits;
       }
     }
+    std::int64_t scale = 1;
+    for (int i = std::min(fractionDigits, unitDigits); i < unitDigits; ++i) scale *= 10;
+    nanos += fraction * scale + (roundUp ? 1 : 0);
   }
   if (digits == 0 || pos != text.size()) return std::nullopt;
   if (negative) nanos = -nanos;

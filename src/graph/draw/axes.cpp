@@ -14,6 +14,7 @@
 
 #include "graph/draw/log_axis.h"
 #include "graph/draw/seglines.h"
+#include "graph/draw/time_axis.h"
 
 // Labels show grid positions as accumulated in single precision; evaluating
 // in a wider format (x87) would change the digits the user reads.
@@ -255,6 +256,20 @@ int AppendLogTicks(float min, float max, const AxisPlan& plan, GuardCount& count
   return 0;
 }
 
+// A time axis in the plan's place: its labels are chosen not to overlap,
+// which bounds its ticks, and the guard of a linear axis beside it does not
+// count them.
+int AppendTimeTicks(int64_t origin, float min, float max, const AxisPlan& plan, GuardCount& count,
+                    std::vector<float>& out) {
+  const std::size_t begin = out.size();
+  AppendTimeAxis(origin, min, max,
+                 {plan.horizontal, plan.majorlow, plan.majorhigh, plan.minorlow, plan.minorhigh, plan.labelacross,
+                  plan.labelscale},
+                 out);
+  count.uncounted += out.size() - begin;
+  return 0;
+}
+
 }  // namespace
 
 int Axis2D::Lines(std::vector<float>& out) const {
@@ -277,7 +292,9 @@ int Axis2D::Lines(std::vector<float>& out) const {
               .labelacross = miny + vsy / 20 + vsy / 100,
               .labelscale = labelscale,
               .guard = kXGuard};
-  int trips = logx ? AppendLogTicks(minx, maxx, xplan, count, out) : AppendAxis(xplan, count, out);
+  int trips = logx    ? AppendLogTicks(minx, maxx, xplan, count, out)
+              : timex ? AppendTimeTicks(*timex, minx, maxx, xplan, count, out)
+                      : AppendAxis(xplan, count, out);
 
   // The y axis is drawn even when the x part was cut short.
   const float incy = gridstep(maxy - miny);
@@ -294,7 +311,9 @@ int Axis2D::Lines(std::vector<float>& out) const {
               .labelacross = minx + 2 * vsx / 20 + vsx / 100,
               .labelscale = labelscale,
               .guard = kWholeGuard};
-  trips += logy ? AppendLogTicks(miny, maxy, yplan, count, out) : AppendAxis(yplan, count, out);
+  trips += logy    ? AppendLogTicks(miny, maxy, yplan, count, out)
+           : timey ? AppendTimeTicks(*timey, miny, maxy, yplan, count, out)
+                   : AppendAxis(yplan, count, out);
   return trips;
 }
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct Axis2D {
   // AppendLogAxis (log_axis.h) without a length guard; the guard of a
   // linear axis beside it leaves the log axis's floats out.
   bool logx = false, logy = false;
+  // A time axis: the origin its range counts seconds from; drawn by
+  // AppendTimeAxis (time_axis.h), not counted by a linear axis's guard. A
+  // log axis takes precedence.
+  std::optional<int64_t> timex = std::nullopt, timey = std::nullopt;
 
   // Clears out and fills it with both axes: base lines, ticks and labels,
   // six floats per segment. Reuse out across frames to keep its storage.

@@ -64,6 +64,12 @@ PlotAndOffset Chart::UidToPlotAndOffset(uint64_t uid) const {
 
 Chart BuildChart(const Config& config) { return BuildChart(config, LoadSeries(config)); }
 
+Chart BuildChart(const Config& config, LoadedSeries loaded) {
+  Chart chart = BuildChart(config, std::move(loaded.Data));
+  chart.Times = std::move(loaded.Times);
+  return chart;
+}
+
 Chart BuildChart(const Config& config, SeriesMap data) {
   Chart chart;
   chart.ViewSetup = config.View;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graph/data/config.h"
+#include "graph/data/load_series.h"
 #include "graph/data/series.h"
 #include "graph/data/series_times.h"
 #include "graph/draw/plot.h"
@@ -57,6 +58,8 @@ std::array<float, 3> ColorShiftFor(double u, float strength);
 // "Cannot draw <name>: out of memory" and has no points. Needs a current
 // GL context.
 Chart BuildChart(const Config& config, SeriesMap data);
+// BuildChart over loaded series, whose Times the chart takes.
+Chart BuildChart(const Config& config, LoadedSeries loaded);
 
 // Whether memory left the chart nothing to show: a plot found no memory
 // for its upload (Plot::outOfMemory) and no plot has a point. A chart

@@ -14,6 +14,7 @@
 
 #include "graph/data/memory_budget.h"
 #include "graph/draw/axes.h"
+#include "graph/draw/time_axis.h"
 #include "korvo/print.h"
 
 namespace graph {
@@ -39,6 +40,8 @@ void DrawAxes(Scene& scene, const ChartView& view, const Transform& graphxfrm, i
   glUniformMatrix4fv(scene.pipeline.UniLoc("graphxfrm"), 1, GL_FALSE, graphxfrm.data());
   Axis2D visible = Axes(view);
   visible.logx = scene.logAxes.x, visible.logy = scene.logAxes.y;
+  const TimeAxes times = TimeAxesOf(scene.chart);
+  visible.timex = times.x, visible.timey = times.y;
   const bool cutShort = visible.Lines(scene.axesdata) > 0;
   if (cutShort && !scene.axesCutShort) korvo::Println(kAxesGuardMessage);
   scene.axesCutShort = cutShort;

@@ -5,8 +5,6 @@
 #include <cctype>
 #include <cmath>
 
-#include "graph/draw/seglines.h"
-
 namespace graph {
 
 namespace {
@@ -103,7 +101,8 @@ void HoverVertices(const std::vector<HoverEntry>& entries, int firstrow, int dim
         if (line[column] == ' ') continue;
         // The readout's font has capitals only: a name's lower-case letters
         // are drawn as capitals rather than left blank.
-        const std::vector<float> glyph = segs2lines(char2segs(std::toupper(static_cast<unsigned char>(line[column]))));
+        const std::vector<float> glyph =
+            ReadoutGlyph(static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(line[column]))));
         const int cell = left + int(column) * kReadoutPitch;
         for (size_t k = 0; k + 2 < glyph.size(); k += 3) {
           hover.x.push_back(ClipX(cell + double(glyph[k]) * kReadoutUnit, dimx));

@@ -6,7 +6,7 @@
 
 #include "graph/draw/axes.h"
 #include "graph/draw/log_ticks.h"
-#include "graph/draw/seglines.h"
+#include "graph/draw/text_glyphs.h"
 
 namespace graph {
 
@@ -37,7 +37,7 @@ void AppendLogLabel(const std::string& text, std::vector<float>& out) {
       continue;
     }
     const size_t begin = out.size();
-    AppendSegments(char2segs(static_cast<unsigned char>(c)), out);
+    AppendTextGlyph(static_cast<unsigned char>(c), out);
     XlatScaleInPlace({cursor, 0, 0}, {kGlyphScale, kGlyphScale, kGlyphScale}, std::span<float>(out).subspan(begin));
     cursor = cursor + kPitch;
   }

@@ -25,9 +25,10 @@ struct TickGeometry {
 // LogTicks gives no ticks for.
 void AppendLogAxis(float min, float max, const TickGeometry& geometry, std::vector<float>& out);
 
-// Appends the glyphs of text ('0'..'9', 'E', '-', and '.' as the short
-// bar on the baseline that the linear labels draw) in label units, the
-// first glyph's cell at x = -1.1.
+// Appends the glyphs of text (text_glyphs.h's: '0'..'9', 'E', '-', ':',
+// a blank as an empty cell, and '.' as the short bar on the baseline that
+// the linear labels draw, narrower than a cell) in label units, the first
+// glyph's cell at x = -1.1. Time axes draw their labels with it too.
 void AppendLogLabel(const std::string& text, std::vector<float>& out);
 
 }  // namespace graph

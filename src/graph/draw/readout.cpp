@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "graph/data/time_text.h"
 #include "graph/draw/seglines.h"
+#include "graph/draw/text_glyphs.h"
 
 namespace graph {
 
@@ -36,7 +38,7 @@ void AppendText(const std::vector<std::string>& lines, int dimx, int dimy, std::
     const std::string& line = lines[row];
     for (size_t column = 0; column < line.size() && column < size_t(kReadoutColumns); ++column) {
       if (line[column] == ' ') continue;
-      const std::vector<float> glyph = segs2lines(char2segs(static_cast<unsigned char>(line[column])));
+      const std::vector<float> glyph = ReadoutGlyph(static_cast<unsigned char>(line[column]));
       const int cell = left + int(column) * kReadoutPitch;
       for (size_t k = 0; k + 2 < glyph.size(); k += 3) {
         out.push_back(ClipX(cell + double(glyph[k]) * kReadoutUnit, dimx));
@@ -81,26 +83,44 @@ std::string Capitals(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> ReadoutLines(const std::string& name, int64_t index, const std::vector<float>& values) {
+std::vector<std::string> ReadoutLines(const std::string& name, int64_t index, const std::vector<float>& values,
+                                      const std::vector<std::optional<int64_t>>& origins) {
   static const char* const kLabels[] = {"X", "Y", "CY", "MINY", "MAXY"};
   std::vector<std::string> lines{Capitals(name) + " " + std::to_string(index)};
-  for (size_t k = 0; k < values.size() && k < std::size(kLabels); ++k)
-    lines.push_back(std::string(kLabels[k]) + " " + ShortestDecimal(values[k]));
+  for (size_t k = 0; k < values.size() && k < std::size(kLabels); ++k) {
+    const std::optional<std::string> time =
+        k < origins.size() && origins[k] ? IsoDateTime(*origins[k], values[k]) : std::nullopt;
+    if (!time) {
+      lines.push_back(std::string(kLabels[k]) + " " + ShortestDecimal(values[k]));
+      continue;
+    }
+    // Date and time on a line each: together they would not fit the lines' width.
+    const size_t clock = time->find('T');
+    lines.push_back(std::string(kLabels[k]) + " " + time->substr(0, clock));
+    lines.push_back("  " + time->substr(clock + 1));
+  }
   return lines;
 }
+
+std::vector<float> ReadoutGlyph(unsigned char c) { return c == ':' ? TextGlyphLines(U':') : char2lines(c); }
 
 ReadoutMark MarkOf(const Chart& chart, int64_t plotid, int64_t offset) {
   const Plot& plot = chart.Plots[size_t(plotid)];
   std::vector<size_t> shown{kX, kY};
   if (plot.Style == "Candle") shown.insert(shown.end(), {kCY, kMinY, kMaxY});
   std::vector<float> values;
-  for (size_t k : shown) values.push_back(ValueOf(chart, plot, k, offset));
+  std::vector<std::optional<int64_t>> origins;
+  for (size_t k : shown) {
+    values.push_back(ValueOf(chart, plot, k, offset));
+    const bool time = k < plot.Values.size() && chart.Times.Holds(plot.Values[k]);
+    origins.push_back(time ? std::optional<int64_t>(chart.Times.origin) : std::nullopt);
+  }
   auto drawn = [&](size_t k) {
     const DataSeries* series = DrawnSeries(plot, chart.Data, k);
     return series == nullptr ? 0.0f : series->ValueAt(uint64_t(offset));
   };
-  return {Vec3{drawn(kX), drawn(kY), ValueOf(chart, plot, kZ, offset)}, ReadoutLines(plot.Name, offset, values),
-          plotid, offset};
+  return {Vec3{drawn(kX), drawn(kY), ValueOf(chart, plot, kZ, offset)},
+          ReadoutLines(plot.Name, offset, values, origins), plotid, offset};
 }
 
 void ReadoutVertices(const ReadoutMark& mark, const Transform& graphxfrm, int dimx, int dimy, std::vector<float>& out) {

@@ -2,7 +2,8 @@
 // picked point with a small cross and writes its values in the segment
 // font in the window's top right corner: the plot's name and the point's
 // index, then X and Y, and for candles CY, MinY and MaxY, each value as the
-// shortest decimal that reads back as the same single-precision value. The
+// shortest decimal that reads back as the same single-precision value (a
+// time series' value as its date and time, to the precision it holds). The
 // cross and the text are drawn over the axes, in the axes' colour, in
 // window pixels, so they keep their size whatever the view. They are not
 // written to the pick identifiers: a click under them picks what lies
@@ -55,12 +56,21 @@ std::string Capitals(const std::string& text);
 
 // The text of a pick: "<NAME> <index>", then "X <x>", "Y <y>", and for
 // candles "CY <cy>", "MINY <low>", "MAXY <high>". values holds the point's
-// X, Y and (candles) CY, MinY, MaxY in that order.
-std::vector<std::string> ReadoutLines(const std::string& name, int64_t index, const std::vector<float>& values);
+// X, Y and (candles) CY, MinY, MaxY in that order. A value whose entry in
+// origins holds a time series' origin is a time (IsoDateTime, time_text.h)
+// on two lines, "X 2010-03-14" and "  06:00:05.250"; one that gives no
+// time there is written as a number.
+std::vector<std::string> ReadoutLines(const std::string& name, int64_t index, const std::vector<float>& values,
+                                      const std::vector<std::optional<int64_t>>& origins = {});
+
+// The glyph of a readout character in cell units: char2lines's, and the
+// colon of text_glyphs.h, which times need.
+std::vector<float> ReadoutGlyph(unsigned char c);
 
 // The mark of point offset of plot plotid: its X, Y, Z as drawn (on a log
 // axis log10 of the value, DrawnSeries) and the text, the values read from
-// the series as loaded (a channel naming no series reads 0).
+// the series as loaded (a channel naming no series reads 0), those of
+// chart.Times's series as times.
 // Needs a current GL context (values are read back from their buffers).
 ReadoutMark MarkOf(const Chart& chart, int64_t plotid, int64_t offset);
 
