@@ -24,7 +24,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tarnel tarnel-screenshot
@@ -38,6 +38,9 @@ build-all: configure
 run: build
 	@bash scripts/run-demo.sh $(BUILD)
 
+# The suite needs call stacks with file:line, not a debugger's variables:
+# its build has line tables only (the setting stays in the build folder).
+test: CONFIGURE_FLAGS = -DTARNEL_DEBUG_INFO=lines
 test: build-tests
 	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD) $(SANITIZE_BUILD)
 

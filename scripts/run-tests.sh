@@ -8,7 +8,7 @@
 # tests spend most of their time waiting for windows and input, so the
 # sanitizer build is compiled meanwhile at the lowest priority, which leaves
 # the tests' windows the cores they ask for; the benchmarks are compiled,
-# not run, beside the sanitizer build's tests.
+# not run, after it in the same way.
 # Every part always runs; the script fails if any does.
 #   run-tests.sh [build] [sanitizer-build]      (default: build build-asan)
 set -uo pipefail
@@ -26,6 +26,13 @@ nice -n 19 bash -c '
     cmake --build "$2" -j "$3" --target tests_unit tests_gl tests_fuzz
 ' sanitizer "$root" "$sanitized" "$jobs" >"$sanitizer_log" 2>&1 &
 sanitizer_build=$!
+# The benchmarks are not run, only kept building: they compile once the
+# sanitizer build is done, in what the end-to-end tests leave of the cores.
+nice -n 19 bash -c '
+  while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  cmake --build "$2" -j "$3" --target benchmarks
+' benchmarks "$sanitizer_build" "$build" "$jobs" >"$bench_log" 2>&1 &
+bench_build=$!
 
 # Package and memory-limit tests side by side; end-to-end tests send real
 # input to their windows, so they run one at a time.
@@ -35,23 +42,20 @@ sanitizer_build=$!
 
 echo "== unit, GL and fuzz-corpus tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 if wait $sanitizer_build; then
-  # The benchmarks are not run, only kept building, beside the tests.
-  nice -n 19 cmake --build "$build" -j "$jobs" --target benchmarks >"$bench_log" 2>&1 &
-  bench_build=$!
   export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd "$sanitized" && bash "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 300 -j "$jobs" \
     -L 'unit|gl|fuzz') || status=1
-  echo "== the benchmarks"
-  if wait $bench_build; then
-    echo "built"
-  else
-    tail -50 "$bench_log"
-    status=1
-  fi
 else
   tail -50 "$sanitizer_log"
   echo "the sanitizer build failed"
+  status=1
+fi
+echo "== the benchmarks"
+if wait $bench_build; then
+  echo "built"
+else
+  tail -50 "$bench_log"
   status=1
 fi
 exit $status
