@@ -39,6 +39,7 @@ TEST(CpuBands, EveryRowOnceWhateverTheBandCount) {
     for (const std::atomic<int>& count : drawn) EXPECT_EQ(count, 1);
   }
   EXPECT_EQ(graph::BandCount(5, 3), 3u);
+  EXPECT_EQ(graph::BandCount(1000, 600), graph::kMostBands);
   EXPECT_EQ(graph::BandCount(0, 600), std::max(1u, std::thread::hardware_concurrency()));
 }
 

@@ -158,7 +158,7 @@ void RunOnThreads(unsigned count, const std::function<void(unsigned index)>& wor
 
 unsigned BandCount(unsigned forced, int height) {
   const unsigned wanted = forced != 0 ? forced : std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp(wanted, 1u, unsigned(std::max(height, 1)));
+  return std::clamp(wanted, 1u, std::min(kMostBands, unsigned(std::max(height, 1))));
 }
 
 PassEnd DrawInBands(unsigned bands, int height, const std::function<bool()>& stop, const BandDraw& draw) {

@@ -53,7 +53,9 @@ unsigned BandOfRows(BandRows rows, unsigned bands, int height);
 void RunOnThreads(unsigned count, const std::function<void(unsigned index)>& work);
 
 // The number of bands for a window height rows tall: forced when not 0,
-// otherwise one per core; at least 1 and at most height.
+// otherwise one per core; at least 1, at most height and at most
+// kMostBands (the squares keep a list per pair of bands).
+inline constexpr unsigned kMostBands = 256;
 unsigned BandCount(unsigned forced, int height);
 
 // Draws rows [0, height) as `bands` bands of nearly equal height with draw,

@@ -1,5 +1,5 @@
 // Rasterising the smallest squares and candles on the CPU with the driver's
-// rule.
+// rule, in bands of rows on every core.
 #include "graph/draw/cpu_marks.h"
 
 #include "graph/draw/cpu_lines.h"
