@@ -61,7 +61,7 @@ TEST_F(FollowRefusedTest, RefusedStorageStopsThatFileAloneAndKeepsItsPoints) {
               {"Name": "other", "Style": "Scatter", "X": "ox", "Y": "oy"}]})";
   korvo::Result<graph::Config> config = graph::ConfigFromFile(chart);
   ASSERT_TRUE(config) << config.error().text;
-  std::future<graph::SeriesMap> series = graph::LoadSeriesBeside(*config, [] {});
+  std::future<graph::LoadedSeries> series = graph::LoadSeriesBeside(*config, [] {});
   std::optional<graph::Chart> built = graph::BuildLoadedChart(*config, series);
   ASSERT_TRUE(built);
   graph::Scene scene;
