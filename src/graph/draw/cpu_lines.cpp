@@ -46,7 +46,7 @@ int64_t Snap(float window) {
 
 int Sign(float value) { return value < 0 ? -1 : 1; }
 
-float Fraction(float value) { return value - std::floor(value); }
+[[gnu::target("fma")]] float Fraction(float value) { return value - std::floor(value); }
 
 // Floor and ceiling of a / b for b > 0.
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -79,7 +79,7 @@ void Extend(LineCover& cover) {
 // The pixels whose centres (multiples of kFixedOne) a convex quadrilateral
 // covers: inside every edge, or on an edge that bounds it from the left or
 // from below. Written with colour and id in band's rows.
-void FillQuad(const int64_t (&x)[4], const int64_t (&y)[4], uint32_t colour, uint32_t id, const LineBand& band) {
+[[gnu::target("fma")]] void FillQuad(const int64_t (&x)[4], const int64_t (&y)[4], uint32_t colour, uint32_t id, const LineBand& band) {
   int64_t area = 0;
   for (int k = 0; k < 4; ++k) area += x[k] * y[(k + 1) % 4] - x[(k + 1) % 4] * y[k];
   if (area == 0) return;
@@ -136,7 +136,7 @@ void FillQuad(const int64_t (&x)[4], const int64_t (&y)[4], uint32_t colour, uin
 // band: along its major axis its ends move by at most a pixel, across it
 // by halfWidth pixels and the move's share; a hundredth of a pixel more
 // covers the rounding. Also true when it reaches no row of the band.
-bool Covered(const Vertex& v1, const Vertex& v2, float halfWidth, const LineBand& band) {
+[[gnu::target("fma")]] bool Covered(const Vertex& v1, const Vertex& v2, float halfWidth, const LineBand& band) {
   const float dx = std::fabs(v1.x - v2.x), dy = std::fabs(v1.y - v2.y);
   const bool xMajor = dx >= dy;
   const float slope = xMajor ? (dx > 0 ? dy / dx : 0) : dx / dy;
@@ -158,7 +158,7 @@ bool Covered(const Vertex& v1, const Vertex& v2, float halfWidth, const LineBand
 // 1/256 pixel) to either side across its major axis, each end moved to
 // the edge of its pixel where the diamond-exit rule and the half-open
 // coverage of the ends disagree.
-void Segment(Vertex v1, Vertex v2, int64_t halfWidth, uint32_t colour, uint32_t id, const LineBand& band) {
+[[gnu::target("fma")]] void Segment(Vertex v1, Vertex v2, int64_t halfWidth, uint32_t colour, uint32_t id, const LineBand& band) {
   float dx = v1.x - v2.x, dy = v1.y - v2.y;
   if (dx * dx + dy * dy == 0) return;
   const float x1diff = v1.x - std::floor(v1.x) - 0.5f, y1diff = v1.y - std::floor(v1.y) - 0.5f;
@@ -288,8 +288,14 @@ bool LinesDrawable(const CpuMarks::Channel* channels, float linewidth) {
   return linewidth == 1.0f || linewidth == 2.0f;
 }
 
-LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, const Transform& m, float linewidth,
-                          uint64_t first, uint64_t end, const LineBand& band, const std::function<bool()>& stop) {
+namespace {
+
+// RasteriseLines, built for processors with a fused multiply-add (as the
+// driver's viewport transform is), with rounding and floors as single
+// instructions.
+[[gnu::target("fma")]] LinesDrawn Rasterise(const Plot& plot, const CpuMarks::Channel* channels, const Transform& m,
+                                            float linewidth, uint64_t first, uint64_t end, const LineBand& band,
+                                            const std::function<bool()>& stop) {
   const float halfx = float(band.dimx) / 2, halfy = float(band.dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   const uint32_t colour = Unorm8(channels[4].At(0) * shift[0]) | Unorm8(channels[5].At(0) * shift[1]) << 8 |
@@ -317,6 +323,13 @@ LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, c
     Segment(v1, v2, halfWidth, colour, uint32_t(plot.startuid + i), band);
   }
   return LinesDrawn::Whole;
+}
+
+}  // namespace
+
+LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, const Transform& m, float linewidth,
+                          uint64_t first, uint64_t end, const LineBand& band, const std::function<bool()>& stop) {
+  return Rasterise(plot, channels, m, linewidth, first, end, band, stop);
 }
 
 }  // namespace graph

@@ -48,7 +48,8 @@ bool LinesDrawable(const CpuMarks::Channel* channels, float linewidth);
 // coordinate from its own chart coordinate, w 1), with channels X, Y, Z,
 // S, R, G, B, A, linewidth pixels wide, into band's rows, later segments
 // covering earlier ones. stop, when set, is asked every
-// CpuMarks::kStopCheckPoints segments. Pure but for band's arrays.
+// CpuMarks::kStopCheckPoints segments. Pure but for band's arrays and
+// cover. Needs a processor with fused multiply-add.
 LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, const Transform& m, float linewidth,
                           uint64_t first, uint64_t end, const LineBand& band, const std::function<bool()>& stop);
 
