@@ -18,6 +18,7 @@ struct Vertex {
   float x = 0, y = 0;
   bool finite = false;  // false: some coordinate was not a finite number
   int depth = 0;        // -1 beyond the near plane, 1 beyond the far one, else 0
+  bool inside = false;  // within the window, where the driver does not clip
 };
 
 // The program's position of point i: the transform's products and sums
@@ -28,12 +29,13 @@ struct Vertex {
                                     float halfy) {
   const float x = channels[0].At(i), y = channels[1].At(i), z = channels[2].At(i);
   Vertex v;
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return v;
   const float cz = (m[10] * z + m[14]) / 1000.0f;
   v.depth = cz < -1.0f ? -1 : cz > 1.0f ? 1 : 0;
   v.x = std::fma(m[0] * x + m[12], halfx, halfx);
   v.y = std::fma(m[5] * y + m[13], halfy, halfy);
-  v.finite = std::isfinite(v.x) && std::isfinite(v.y) && !std::isnan(cz);
+  // A window coordinate is not finite when its own chart coordinate is not.
+  v.finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(z) && !std::isnan(cz);
+  v.inside = v.x >= 0 && v.x <= 2 * halfx && v.y >= 0 && v.y <= 2 * halfy;
   return v;
 }
 
@@ -269,11 +271,6 @@ void Extend(LineCover& cover) {
   FillQuad(x, y, colour, id, band);
 }
 
-// Within the window, where the driver does not clip.
-bool Inside(const Vertex& v, const LineBand& band) {
-  return v.x >= 0 && v.x <= float(band.dimx) && v.y >= 0 && v.y <= float(band.dimy);
-}
-
 }  // namespace
 
 void LineCover::Reset(int dimx, int rows) {
@@ -318,7 +315,7 @@ namespace {
     if (!v1.finite || !v2.finite) continue;
     if (v1.depth != 0 && v1.depth == v2.depth) continue;
     if (v1.depth != 0 || v2.depth != 0) return LinesDrawn::NotExact;
-    if (!Inside(v1, band) || !Inside(v2, band)) return LinesDrawn::NotExact;
+    if (!v1.inside || !v2.inside) return LinesDrawn::NotExact;
     if (Covered(v1, v2, reach, band)) continue;
     Segment(v1, v2, halfWidth, colour, uint32_t(plot.startuid + i), band);
   }

@@ -2,8 +2,10 @@
 // driver's own line rule, for views neither turned nor tilted: a segment
 // becomes the driver's parallelogram (its width across the major axis, its
 // ends moved by the diamond-exit rule) in 1/256-pixel fixed point, and the
-// pixels whose centres it covers take the segment's second vertex's colour
-// and identifier. One call draws one plot into one band of window rows, so
+// pixels whose centres it covers take the identifier of the segment's
+// second (provoking) vertex and the plot's one colour (the driver blends
+// the two vertices' colours along the segment, so only constant colours are
+// drawn here). One call draws one plot into one band of window rows, so
 // that bands can be drawn side by side.
 #pragma once
 
