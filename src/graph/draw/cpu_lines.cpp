@@ -18,6 +18,7 @@ struct Vertex {
   float x = 0, y = 0;
   bool finite = false;  // false: some coordinate was not a finite number
   int depth = 0;        // -1 beyond the near plane, 1 beyond the far one, else 0
+  bool inside = false;  // within the window, where the driver does not clip
 };
 
 // The program's position of point i: the transform's products and sums
@@ -28,12 +29,13 @@ struct Vertex {
                                     float halfy) {
   const float x = channels[0].At(i), y = channels[1].At(i), z = channels[2].At(i);
   Vertex v;
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return v;
   const float cz = (m[10] * z + m[14]) / 1000.0f;
   v.depth = cz < -1.0f ? -1 : cz > 1.0f ? 1 : 0;
   v.x = std::fma(m[0] * x + m[12], halfx, halfx);
   v.y = std::fma(m[5] * y + m[13], halfy, halfy);
-  v.finite = std::isfinite(v.x) && std::isfinite(v.y) && !std::isnan(cz);
+  // A window coordinate is not finite when its own chart coordinate is not.
+  v.finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(z) && !std::isnan(cz);
+  v.inside = v.x >= 0 && v.x <= 2 * halfx && v.y >= 0 && v.y <= 2 * halfy;
   return v;
 }
 
@@ -46,7 +48,7 @@ int64_t Snap(float window) {
 
 int Sign(float value) { return value < 0 ? -1 : 1; }
 
-float Fraction(float value) { return value - std::floor(value); }
+[[gnu::target("fma")]] float Fraction(float value) { return value - std::floor(value); }
 
 // Floor and ceiling of a / b for b > 0.
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -79,7 +81,7 @@ void Extend(LineCover& cover) {
 // The pixels whose centres (multiples of kFixedOne) a convex quadrilateral
 // covers: inside every edge, or on an edge that bounds it from the left or
 // from below. Written with colour and id in band's rows.
-void FillQuad(const int64_t (&x)[4], const int64_t (&y)[4], uint32_t colour, uint32_t id, const LineBand& band) {
+[[gnu::target("fma")]] void FillQuad(const int64_t (&x)[4], const int64_t (&y)[4], uint32_t colour, uint32_t id, const LineBand& band) {
   int64_t area = 0;
   for (int k = 0; k < 4; ++k) area += x[k] * y[(k + 1) % 4] - x[(k + 1) % 4] * y[k];
   if (area == 0) return;
@@ -136,7 +138,7 @@ void FillQuad(const int64_t (&x)[4], const int64_t (&y)[4], uint32_t colour, uin
 // band: along its major axis its ends move by at most a pixel, across it
 // by halfWidth pixels and the move's share; a hundredth of a pixel more
 // covers the rounding. Also true when it reaches no row of the band.
-bool Covered(const Vertex& v1, const Vertex& v2, float halfWidth, const LineBand& band) {
+[[gnu::target("fma")]] bool Covered(const Vertex& v1, const Vertex& v2, float halfWidth, const LineBand& band) {
   const float dx = std::fabs(v1.x - v2.x), dy = std::fabs(v1.y - v2.y);
   const bool xMajor = dx >= dy;
   const float slope = xMajor ? (dx > 0 ? dy / dx : 0) : dx / dy;
@@ -158,7 +160,7 @@ bool Covered(const Vertex& v1, const Vertex& v2, float halfWidth, const LineBand
 // 1/256 pixel) to either side across its major axis, each end moved to
 // the edge of its pixel where the diamond-exit rule and the half-open
 // coverage of the ends disagree.
-void Segment(Vertex v1, Vertex v2, int64_t halfWidth, uint32_t colour, uint32_t id, const LineBand& band) {
+[[gnu::target("fma")]] void Segment(Vertex v1, Vertex v2, int64_t halfWidth, uint32_t colour, uint32_t id, const LineBand& band) {
   float dx = v1.x - v2.x, dy = v1.y - v2.y;
   if (dx * dx + dy * dy == 0) return;
   const float x1diff = v1.x - std::floor(v1.x) - 0.5f, y1diff = v1.y - std::floor(v1.y) - 0.5f;
@@ -269,11 +271,6 @@ void Segment(Vertex v1, Vertex v2, int64_t halfWidth, uint32_t colour, uint32_t 
   FillQuad(x, y, colour, id, band);
 }
 
-// Within the window, where the driver does not clip.
-bool Inside(const Vertex& v, const LineBand& band) {
-  return v.x >= 0 && v.x <= float(band.dimx) && v.y >= 0 && v.y <= float(band.dimy);
-}
-
 }  // namespace
 
 void LineCover::Reset(int dimx, int rows) {
@@ -288,8 +285,14 @@ bool LinesDrawable(const CpuMarks::Channel* channels, float linewidth) {
   return linewidth == 1.0f || linewidth == 2.0f;
 }
 
-LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, const Transform& m, float linewidth,
-                          uint64_t first, uint64_t end, const LineBand& band, const std::function<bool()>& stop) {
+namespace {
+
+// RasteriseLines, built for processors with a fused multiply-add (as the
+// driver's viewport transform is), with rounding and floors as single
+// instructions.
+[[gnu::target("fma")]] LinesDrawn Rasterise(const Plot& plot, const CpuMarks::Channel* channels, const Transform& m,
+                                            float linewidth, uint64_t first, uint64_t end, const LineBand& band,
+                                            const std::function<bool()>& stop) {
   const float halfx = float(band.dimx) / 2, halfy = float(band.dimy) / 2;
   const float shift[3] = {plot.ColorShift[0] + 1.0f, plot.ColorShift[1] + 1.0f, plot.ColorShift[2] + 1.0f};
   const uint32_t colour = Unorm8(channels[4].At(0) * shift[0]) | Unorm8(channels[5].At(0) * shift[1]) << 8 |
@@ -312,11 +315,18 @@ LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, c
     if (!v1.finite || !v2.finite) continue;
     if (v1.depth != 0 && v1.depth == v2.depth) continue;
     if (v1.depth != 0 || v2.depth != 0) return LinesDrawn::NotExact;
-    if (!Inside(v1, band) || !Inside(v2, band)) return LinesDrawn::NotExact;
+    if (!v1.inside || !v2.inside) return LinesDrawn::NotExact;
     if (Covered(v1, v2, reach, band)) continue;
     Segment(v1, v2, halfWidth, colour, uint32_t(plot.startuid + i), band);
   }
   return LinesDrawn::Whole;
+}
+
+}  // namespace
+
+LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, const Transform& m, float linewidth,
+                          uint64_t first, uint64_t end, const LineBand& band, const std::function<bool()>& stop) {
+  return Rasterise(plot, channels, m, linewidth, first, end, band, stop);
 }
 
 }  // namespace graph

@@ -2,8 +2,10 @@
 // driver's own line rule, for views neither turned nor tilted: a segment
 // becomes the driver's parallelogram (its width across the major axis, its
 // ends moved by the diamond-exit rule) in 1/256-pixel fixed point, and the
-// pixels whose centres it covers take the segment's second vertex's colour
-// and identifier. One call draws one plot into one band of window rows, so
+// pixels whose centres it covers take the identifier of the segment's
+// second (provoking) vertex and the plot's one colour (the driver blends
+// the two vertices' colours along the segment, so only constant colours are
+// drawn here). One call draws one plot into one band of window rows, so
 // that bands can be drawn side by side.
 #pragma once
 
@@ -48,7 +50,8 @@ bool LinesDrawable(const CpuMarks::Channel* channels, float linewidth);
 // coordinate from its own chart coordinate, w 1), with channels X, Y, Z,
 // S, R, G, B, A, linewidth pixels wide, into band's rows, later segments
 // covering earlier ones. stop, when set, is asked every
-// CpuMarks::kStopCheckPoints segments. Pure but for band's arrays.
+// CpuMarks::kStopCheckPoints segments. Pure but for band's arrays and
+// cover. Needs a processor with fused multiply-add.
 LinesDrawn RasteriseLines(const Plot& plot, const CpuMarks::Channel* channels, const Transform& m, float linewidth,
                           uint64_t first, uint64_t end, const LineBand& band, const std::function<bool()>& stop);
 
