@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -31,8 +32,10 @@ struct Picture {
 
 class CpuLinesTest : public SceneTest {
  protected:
-  // The strip as the driver draws it in the line stage, linewidth wide.
-  Picture Driver(const Strip& strip, float linewidth) {
+  // The strip as the driver draws it in the line stage, linewidth wide,
+  // into picture, whose storage is kept (a sanitized build pays for every
+  // fresh allocation and every element filled).
+  void DriverInto(const Strip& strip, float linewidth, Picture& picture) {
     scene_.chart.Plots.clear();
     scene_.chart.Data.erase("x"), scene_.chart.Data.erase("y"), scene_.chart.Data.erase("z");
     scene_.chart.Data.emplace("x", std::make_unique<graph::DataSeriesArr>(strip.x));
@@ -53,24 +56,32 @@ class CpuLinesTest : public SceneTest {
     scene_.pipeline.Step(0, 0, kWidth, kHeight);
     scene_.pipeline.SetLineWidth(linewidth);
     scene_.chart.Draw(scene_.pipeline);
-    Picture picture;
     picture.colours.resize(size_t(kWidth) * kHeight);
+    picture.ids.resize(size_t(kWidth) * kHeight);
     const korvo::Fbo& staging = scene_.pipeline.Fbos.at("staging");
     glBindFramebuffer(GL_READ_FRAMEBUFFER, staging.fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.colours.data());
-    const std::vector<uint32_t> rows = staging.ReadUint32Rows(1, 0, kHeight);
-    for (int row = 0; row < kHeight; ++row)
-      picture.ids.insert(picture.ids.end(), rows.begin() + size_t(row) * 4096, rows.begin() + size_t(row) * 4096 + kWidth);
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RED_INTEGER, GL_UNSIGNED_INT, picture.ids.data());
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+  }
+
+  Picture Driver(const Strip& strip, float linewidth) {
+    Picture picture;
+    DriverInto(strip, linewidth, picture);
     return picture;
   }
 
   // The strip drawn here in `bands` bands of rows, one after another,
-  // forwards or backwards over a cover.
-  Picture Cpu(const Strip& strip, float linewidth, graph::LinesDrawn& drawn, int bands = 1, bool backwards = false) {
-    Picture picture;
-    picture.colours.assign(size_t(kWidth) * kHeight, 0);
-    picture.ids.assign(size_t(kWidth) * kHeight, 0);
+  // forwards or backwards over a cover,
+  // into picture, whose storage is kept.
+  void CpuInto(const Strip& strip, float linewidth, graph::LinesDrawn& drawn, Picture& picture, int bands = 1,
+               bool backwards = false) {
+    picture.colours.resize(size_t(kWidth) * kHeight);
+    picture.ids.resize(size_t(kWidth) * kHeight);
+    std::memset(picture.colours.data(), 0, picture.colours.size() * sizeof(uint32_t));
+    std::memset(picture.ids.data(), 0, picture.ids.size() * sizeof(uint32_t));
     graph::CpuMarks::Channel channels[8];
     channels[0].values = strip.x.data(), channels[1].values = strip.y.data(), channels[2].values = strip.z.data();
     channels[4].constant = 0.8f, channels[5].constant = 0.3f, channels[7].constant = 1;
@@ -85,6 +96,11 @@ class CpuLinesTest : public SceneTest {
       drawn = graph::RasteriseLines(scene_.chart.Plots.front(), channels, graph::NewChartView().GraphXfrm(),
                                     linewidth, 0, strip.x.size(), band, {});
     }
+  }
+
+  Picture Cpu(const Strip& strip, float linewidth, graph::LinesDrawn& drawn, int bands = 1, bool backwards = false) {
+    Picture picture;
+    CpuInto(strip, linewidth, drawn, picture, bands, backwards);
     return picture;
   }
 
@@ -102,6 +118,9 @@ std::string Describe(const Strip& strip) {
 std::string Diff(const Picture& a, const Picture& b, size_t& count) {
   std::ostringstream out;
   count = 0;
+  // Whole pictures first: most are equal, and this one comparison is
+  // cheap in every build, sanitized ones included.
+  if (a.ids == b.ids && a.colours == b.colours) return out.str();
   for (size_t i = 0; i < a.ids.size(); ++i) {
     if (a.ids[i] == b.ids[i] && a.colours[i] == b.colours[i]) continue;
     if (count++ < 6) out << "[" << i % kWidth << "," << i / kWidth << " driver " << a.ids[i] << " cpu " << b.ids[i] << "] ";
@@ -114,6 +133,7 @@ TEST_F(CpuLinesTest, RandomSegments) {
   std::uniform_real_distribution<float> uniform(-0.95f, 0.95f);
   std::uniform_real_distribution<float> small(-0.02f, 0.02f);
   std::uniform_int_distribution<int> grid(0, 3);
+  Picture driver, cpu;
   for (float width : {1.0f, 2.0f}) {
     int failures = 0, skipped = 0;
     for (int k = 0; k < 1500; ++k) {
@@ -131,9 +151,9 @@ TEST_F(CpuLinesTest, RandomSegments) {
         x1 = std::round((x1 + 1) * 400 * step) / (400 * step) - 1, y1 = std::round((y1 + 1) * 300 * step) / (300 * step) - 1;
       }
       strip.x = {x0, x1}, strip.y = {y0, y1}, strip.z = {0, 0};
-      const Picture driver = Driver(strip, width);
+      DriverInto(strip, width, driver);
       graph::LinesDrawn drawn;
-      const Picture cpu = Cpu(strip, width, drawn);
+      CpuInto(strip, width, drawn, cpu);
       size_t count;
       const std::string where = Diff(driver, cpu, count);
       if (drawn != graph::LinesDrawn::Whole) {
