@@ -253,7 +253,9 @@ TEST(Fit, ExtremeRangesGetLabelledAxesAndPicks) {
     SCOPED_TRACE(c.chart);
     e2e::ViewerRun run;
     ASSERT_TRUE(Ok(run.Start(c.chart)));
-    if (c.pressF) ASSERT_TRUE(Ok(run.session().TapKey(XK_f)));
+    if (c.pressF) {
+      ASSERT_TRUE(Ok(run.session().TapKey(XK_f)));
+    }
     ASSERT_TRUE(Ok(run.session().WaitForPixel(
         c.x, c.y, [](Rgb pixel) { return e2e::Near(pixel, kGreen); }, kStepTimeout)));
     auto labelled = run.WaitForImage([](const Image& image) { return LabelInk(image) > 8; }, "labels on the x axis",

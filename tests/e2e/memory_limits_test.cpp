@@ -87,7 +87,9 @@ class MillionPoints : public testing::Test {
         }
         if (!outcome.chart) (void)session.WaitFrames(1, kStepTimeout);
       }
-      if (viewer.Running()) EXPECT_TRUE(Ok(session.TapKey(XK_q)));
+      if (viewer.Running()) {
+        EXPECT_TRUE(Ok(session.TapKey(XK_q)));
+      }
     }
     if (auto status = viewer.WaitExit(kStepTimeout)) outcome.status = *status;
     outcome.output = viewer.Output();

@@ -61,8 +61,12 @@ class OpenData : public testing::Test {
     EXPECT_TRUE(Ok(session.Launch(options)));
     auto status = session.viewer().WaitExit(kStepTimeout);
     EXPECT_TRUE(Ok(status));
-    if (status) EXPECT_EQ(*status, expectedStatus);
-    if (!window) EXPECT_EQ(session.CreatedWindows(), 0);
+    if (status) {
+      EXPECT_EQ(*status, expectedStatus);
+    }
+    if (!window) {
+      EXPECT_EQ(session.CreatedWindows(), 0);
+    }
     return session.viewer().Output();
   }
 

@@ -112,7 +112,10 @@ std::string Lines(int count, const std::string& line) {
 TEST(CsvThreads, ThreadsThatCannotStartLeaveTheirWorkToTheCaller) {
   std::string text;
   for (int i = 1; i <= 20000; ++i) text += std::to_string(i) + "," + (i % 5000 == 0 ? "x" : std::to_string(-i)) + "\n";
-  const graph::CSVSource source{"data.csv", {"a", "b"}, "t", 0, 0};
+  graph::CSVSource source;
+  source.Filename = "data.csv";
+  source.ColumnNames = {"a", "b"};
+  source.RowName = "t";
   csvtest::Loaded expected = csvtest::Load(source, text);
   ASSERT_EQ(Values(expected.data, "a").size(), 20000u);
 
@@ -157,7 +160,9 @@ TEST(CsvThreads, AWorkerOutOfMemoryStopsTheLoadAtItsPiece) {
   std::string text;
   for (int line = 1; line <= good; ++line) text += line % 10000 == 0 ? "y\n" : "1\n";
   text += Lines(100000, "x\n");
-  const graph::CSVSource source{"data.csv", {"a"}, "", 0, 0};
+  graph::CSVSource source;
+  source.Filename = "data.csv";
+  source.ColumnNames = {"a"};
   graph::MemoryBudget memory(kNoLimit);
   graph::SeriesMap data;
   TextReader reader(text, 4093);

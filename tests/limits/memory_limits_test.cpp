@@ -97,7 +97,10 @@ class CsvMemoryPipe : public testing::Test {
 TEST_F(CsvMemoryPipe, EndlessWriterStopsAtTheBudget) {
   constexpr uint64_t kBudget = 16 << 20;
   graph::MemoryBudget memory(kBudget);
-  graph::CSVSource source{path_, {"a", "b"}, "t", 0, 0};
+  graph::CSVSource source;
+  source.Filename = path_;
+  source.ColumnNames = {"a", "b"};
+  source.RowName = "t";
   graph::SeriesMap data;
   testing::internal::CaptureStdout();
   auto status = source.addToChart(data, memory);
@@ -138,7 +141,10 @@ TEST_F(CsvMemoryPipe, EndlessWriterUnderAnAddressSpaceLimit) {
     // The child must end here whatever happens, never return into the test.
     try {
       graph::SeriesMap data;
-      graph::CSVSource source{path_, {"a", "b"}, "t", 0, 0};
+      graph::CSVSource source;
+      source.Filename = path_;
+      source.ColumnNames = {"a", "b"};
+      source.RowName = "t";
       if (!source.addToChart(data)) _exit(5);
       size_t lines = Values(data, "a").size();
       ExpectLinesKept(data, lines);
